@@ -1,0 +1,35 @@
+# One compiled copy of every JUCE module we use, shared by the plug-in, the tests,
+# the benchmarks and the tools. JUCE's module targets are INTERFACE libraries that
+# compile their sources into whoever links them; linking them PRIVATE into one static
+# library and re-exporting only their headers and definitions keeps a single copy.
+
+set(VESPERON_JUCE_DEFINITIONS
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=0)
+
+# vesperon_add_juce_library(<name> [DEFINITIONS ...] MODULES ...)
+function(vesperon_add_juce_library name)
+    cmake_parse_arguments(ARG "" "" "DEFINITIONS;MODULES" ${ARGN})
+    add_library(${name} STATIC)
+    foreach(module IN LISTS ARG_MODULES)
+        target_link_libraries(${name} PRIVATE juce::${module})
+    endforeach()
+    target_link_libraries(${name} PUBLIC juce::juce_recommended_config_flags)
+    target_compile_definitions(${name} PUBLIC ${VESPERON_JUCE_DEFINITIONS} ${ARG_DEFINITIONS})
+    target_compile_definitions(${name} INTERFACE
+        $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name} SYSTEM INTERFACE
+        $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+set(VESPERON_JUCE_MODULES
+    juce_core juce_events juce_data_structures
+    juce_audio_basics juce_audio_formats juce_audio_processors
+    juce_graphics juce_gui_basics juce_gui_extra)
+
+vesperon_add_juce_library(vesperon_juce MODULES ${VESPERON_JUCE_MODULES})

@@ -1,0 +1,95 @@
+#include "RenderWorker.h"
+
+namespace vesperon
+{
+
+RenderWorker::RenderWorker() : juce::Thread ("Vesperon render") {}
+
+RenderWorker::~RenderWorker()
+{
+    // The render stops at its next cancellation point. We wait for the thread rather
+    // than let juce::Thread kill it: a killed thread can leave the heap or a lock in
+    // an unknown state inside the host's process.
+    signalThreadShouldExit();
+    cancelRequested.store (true);
+    notify();
+
+    while (! waitForThreadToExit (-1))
+    {
+    }
+
+    latestResult.reset();
+    pendingTake.reset();
+}
+
+void RenderWorker::postJob (std::shared_ptr<dsp::Take> take, const RenderSettings& settings)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        pendingTake = std::move (take);
+        pendingSettings = settings;
+        hasPendingJob = true;
+    }
+
+    notify();
+}
+
+std::shared_ptr<dsp::RenderResult> RenderWorker::takeLatestResult()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return std::move (latestResult);
+}
+
+void RenderWorker::run()
+{
+    while (! threadShouldExit())
+    {
+        std::shared_ptr<dsp::Take> take;
+        RenderSettings settings;
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (hasPendingJob)
+            {
+                take = std::move (pendingTake);
+                pendingTake.reset();
+                settings = pendingSettings;
+                hasPendingJob = false;
+            }
+        }
+
+        if (take == nullptr)
+        {
+            wait (-1);
+            continue;
+        }
+
+        std::shared_ptr<dsp::RenderResult> result;
+
+        try
+        {
+            result = std::make_shared<dsp::RenderResult> (renderSwell (*take, settings, &cancelRequested));
+        }
+        catch (...)
+        {
+            // Nothing may leave run(): an exception here would end the host.
+            result.reset();
+        }
+
+        take.reset();
+
+        if (threadShouldExit())
+            break;
+
+        if (result == nullptr)
+            continue;
+
+        result->renderId = ++renderCounter;
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        latestResult = std::move (result);
+    }
+}
+
+} // namespace vesperon
