@@ -1,28 +1,389 @@
 #include "RenderPipeline.h"
 
-// Placeholder until the full pipeline lands: fills the result fields only.
+#include "BufferHelpers.h"
+#include "DspMath.h"
+#include "FinishingStages.h"
+#include "ReverbTypes.h"
+#include "SwellModules.h"
+
+#include <cstdio>
+
 namespace vesperon
 {
 
-double swellLengthSeconds (const RenderSettings& s)
+namespace
 {
-    if (s.lengthIsSync)
-        return divisionBeats (s.lengthSync, s.timeSigNumerator, s.timeSigDenominator) * 60.0 / juce::jlimit (20.0, 999.0, s.bpm);
+    // Every render buffer stays well inside what juce::AudioBuffer's int lengths and
+    // our int index arithmetic can hold.
+    constexpr juce::int64 maxRenderLength = std::numeric_limits<int>::max() / 4;
 
-    return juce::jlimit (0.1, 8.0, (double) s.lengthMs / 1000.0);
+    const char* divisionName (int division) noexcept
+    {
+        static const char* const names[] { "1/16", "1/8", "1/4", "1/2 Bar", "1 Bar", "2 Bars", "4 Bars" };
+        return (division >= 0 && division < 7) ? names[division] : "";
+    }
+
+    template <typename T>
+    void keepFinite (T& value, T fallback) noexcept
+    {
+        if (! std::isfinite (value))
+            value = fallback;
+    }
+
+    juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int start, int count)
+    {
+        juce::AudioBuffer<float> out (2, count);
+
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, 0, source, c, start, count);
+
+        return out;
+    }
+
+    struct Render
+    {
+        const dsp::Take& take;
+        const RenderSettings& s;
+        const CancelFlag* cancel;
+        dsp::RenderResult& result;
+
+        bool cancelled() const noexcept { return isCancelled (cancel); }
+
+        void run()
+        {
+            const double sr = s.sampleRate;
+
+            if (! (sr > 0.0) || 80.0 * sr > (double) maxRenderLength)
+                return;
+
+            // 2. The phrase, cut to 10 s; only what the cut keeps is resampled.
+            auto phrase = resampleTake (take, sr, (juce::int64) (10.0 * sr));
+            const int numPhrase = phrase.getNumSamples();
+
+            // 3. Swell length.
+            const double len = swellLengthSeconds (s);
+            const int d = (int) std::max ((juce::int64) 64, roundHalfAway (len * sr));
+
+            // 4.
+            if (numPhrase == 0 || cancelled())
+                return;
+
+            // 5. Reverse, with room after it for the reverb to ring on.
+            juce::AudioBuffer<float> rev (2, numPhrase + d);
+            rev.clear();
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto* in = phrase.getReadPointer (c);
+                auto* out = rev.getWritePointer (c);
+
+                for (int j = 0; j < numPhrase; ++j)
+                    out[j] = in[numPhrase - 1 - j];
+            }
+
+            // 6. Reverb.
+            const auto tuning = ReverbTypeTuning::forType (s.reverbType);
+            const float decay = clampTo ((float) len * tuning.decayScale, 0.25f, 30.0f);
+            applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, cancel);
+
+            if (cancelled())
+                return;
+
+            // 7. The ringing after the reversed phrase, turned around.
+            juce::AudioBuffer<float> swell (2, d);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto* in = rev.getReadPointer (c);
+                auto* out = swell.getWritePointer (c);
+
+                for (int j = 0; j < d; ++j)
+                    out[j] = in[numPhrase + d - 1 - j];
+            }
+
+            rev = juce::AudioBuffer<float>();
+            normaliseToPeak (swell, 0.9f);
+
+            // 8. Modules in the user's order.
+            std::vector<float> freezeEnvelope;
+
+            for (const int id : s.moduleOrder)
+            {
+                if (cancelled())
+                    return;
+
+                switch (id)
+                {
+                    case 0:
+                        if (s.riserOn)
+                            applyPitchRiser (swell, s.riserPitch, s.riserCurve);
+
+                        applySwellCurve (swell, s.curve, s.shape, sr);
+                        normaliseToPeak (swell, 0.9f);
+
+                        if (s.freezeOn)
+                            freezeEnvelope = computeFreezeEnvelope (swell, s.freezeHold, sr);
+                        break;
+
+                    case 1: if (s.satOn) applySaturation (swell, s.satDrive, s.satMix); break;
+                    case 2: if (s.sweepOn) applyFilterSweep (swell, s.sweepFrom, s.sweepCurve, sr); break;
+                    case 3: if (s.modOn) applyModulation (swell, s.modRate, s.modDepth, sr); break;
+                    case 4: if (s.tremOn) applyTremolo (swell, s.tremRate, s.tremDepth, s.bpm, sr); break;
+                    case 5: if (s.gateOn) applyGate (swell, s.gatePattern, s.gateRate, s.bpm, sr); break;
+
+                    case 6:
+                        if (s.freezeOn)
+                        {
+                            if (freezeEnvelope.empty())
+                                freezeEnvelope = computeFreezeEnvelope (swell, s.freezeHold, sr);
+
+                            applyEnvelope (swell, freezeEnvelope);
+                        }
+                        break;
+
+                    default: break;
+                }
+            }
+
+            // 9. Re-verb; its spill joins the tail only when the tail is on.
+            juce::AudioBuffer<float> tailAccumulator (2, 0);
+
+            if (s.reVerb > 0.01f)
+            {
+                auto spill = applyReVerb (swell, s.reVerb, s.reverbType, tuning, len, s.bpm, sr, cancel);
+
+                if (s.tailMode != 0)
+                    addBufferScaled (tailAccumulator, spill, 1.0f);
+            }
+
+            if (cancelled())
+                return;
+
+            // 10. Gap or overlap.
+            applyGap (swell, s.gapMs, sr, tailAccumulator);
+
+            // 11. Forward tail at 0.8 of the swell's peak.
+            if (s.tailMode != 0)
+            {
+                const auto tail = renderTail (phrase, s.tailMode, s.tailSmooth, s.reverbType, tuning, len, s.bpm, sr, cancel);
+
+                if (cancelled())
+                    return;
+
+                const float tailPeak = peakLevel (tail);
+                const float gain = tailPeak > 1.0e-7f ? 0.8f * peakLevel (swell) / tailPeak : 0.0f;
+                addBufferScaled (tailAccumulator, tail, gain);
+            }
+
+            // 12. Swell and tail go through the finishing stages together.
+            const int e = tailAccumulator.getNumSamples();
+            juce::AudioBuffer<float> swellAndTail;
+
+            if (e >= 1)
+            {
+                swellAndTail.setSize (2, d + e);
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    swellAndTail.copyFrom (c, 0, swell, c, 0, d);
+                    swellAndTail.copyFrom (c, d, tailAccumulator, c, 0, e);
+                }
+
+                swell = juce::AudioBuffer<float>();
+                tailAccumulator = juce::AudioBuffer<float>();
+            }
+            else
+            {
+                swellAndTail = std::move (swell);
+            }
+
+            // 13. Filters.
+            static constexpr float lowCutHz[] { 0.0f, 50.0f, 100.0f, 200.0f, 400.0f, 600.0f };
+            const float lowCut = (s.lowCut >= 0 && s.lowCut < 6) ? lowCutHz[s.lowCut] : 0.0f;
+            applyHighLowPass (swellAndTail, std::max (lowCut, s.highPass), s.lowPass, sr);
+
+            // 14. Width.
+            applyStereoWidth (swellAndTail, s.width);
+
+            // 15. The swell part peaks at 0.5.
+            float swellPeak = 0.0f;
+
+            for (int c = 0; c < 2; ++c)
+                swellPeak = std::max (swellPeak, swellAndTail.getMagnitude (c, 0, d));
+
+            if (swellPeak > 1.0e-7f)
+                applyGain (swellAndTail, 0.5f / swellPeak);
+
+            // 16. Level.
+            applyGain (swellAndTail, juce::Decibels::decibelsToGain (clampTo (s.level, -24.0f, 6.0f)));
+
+            // 17. Split.
+            if (e >= 1)
+            {
+                result.swell = slice (swellAndTail, 0, d);
+                result.tail = slice (swellAndTail, d, e);
+            }
+            else
+            {
+                result.swell = std::move (swellAndTail);
+            }
+
+            swellAndTail = juce::AudioBuffer<float>();
+
+            // 18. Edges.
+            applyFinalFades (result.swell, result.tail, sr);
+
+            // 19. The phrase's first seconds with the tail mixed in.
+            const int kept = std::min ((int) (4.0 * sr), numPhrase);
+            result.phrase.setSize (2, std::max (kept, e));
+            result.phrase.clear();
+
+            for (int c = 0; c < 2; ++c)
+                result.phrase.copyFrom (c, 0, phrase, c, 0, kept);
+
+            if (kept < numPhrase)
+            {
+                const int fade = std::min ((int) (0.02 * sr), kept);
+                applyGainRamp (result.phrase, kept - fade, fade, 1.0f, 0.0f);
+            }
+
+            if (e >= 1)
+                for (int c = 0; c < 2; ++c)
+                    result.phrase.addFrom (c, 0, result.tail, c, 0, e);
+        }
+    };
 }
 
-juce::String makeLengthLabel (const RenderSettings&) { return {}; }
-
-juce::AudioBuffer<float> resampleTake (const dsp::Take&, double) { return {}; }
-
-dsp::RenderResult renderSwell (const dsp::Take&, const RenderSettings& s, const CancelFlag*)
+RenderSettings withFiniteFields (const RenderSettings& in) noexcept
 {
-    dsp::RenderResult r;
-    r.sampleRate = s.sampleRate;
-    r.bpm = s.bpm;
-    r.reverbTypeName = reverbTypeName (s.reverbType);
-    return r;
+    const RenderSettings defaults;
+    RenderSettings s = in;
+
+    keepFinite (s.sampleRate, defaults.sampleRate);
+    keepFinite (s.lengthMs, defaults.lengthMs);
+    keepFinite (s.bpm, defaults.bpm);
+    keepFinite (s.shape, defaults.shape);
+    keepFinite (s.width, defaults.width);
+    keepFinite (s.level, defaults.level);
+    keepFinite (s.highPass, defaults.highPass);
+    keepFinite (s.lowPass, defaults.lowPass);
+    keepFinite (s.riserPitch, defaults.riserPitch);
+    keepFinite (s.riserCurve, defaults.riserCurve);
+    keepFinite (s.satDrive, defaults.satDrive);
+    keepFinite (s.satMix, defaults.satMix);
+    keepFinite (s.sweepFrom, defaults.sweepFrom);
+    keepFinite (s.sweepCurve, defaults.sweepCurve);
+    keepFinite (s.modRate, defaults.modRate);
+    keepFinite (s.modDepth, defaults.modDepth);
+    keepFinite (s.tremDepth, defaults.tremDepth);
+    keepFinite (s.gapMs, defaults.gapMs);
+    keepFinite (s.tailSmooth, defaults.tailSmooth);
+    keepFinite (s.reVerb, defaults.reVerb);
+    keepFinite (s.freezeHold, defaults.freezeHold);
+    return s;
+}
+
+double swellLengthSeconds (const RenderSettings& settings)
+{
+    const auto s = withFiniteFields (settings);
+
+    if (s.lengthIsSync)
+        return std::min (maxSwellSeconds, divisionBeats (s.lengthSync, s.timeSigNumerator, s.timeSigDenominator) * 60.0
+                                              / clampTo (s.bpm, 20.0, 999.0));
+
+    return clampTo ((double) s.lengthMs / 1000.0, 0.1, 8.0);
+}
+
+juce::String makeLengthLabel (const RenderSettings& settings)
+{
+    const auto s = withFiniteFields (settings);
+
+    if (s.lengthIsSync)
+    {
+        // Ties go to even; "%.0f" prints any finite double without converting it to an
+        // integer type first (and adding 0.0 turns a negative zero into "0").
+        char number[400];
+        std::snprintf (number, sizeof (number), "%.0f", std::nearbyint (s.bpm) + 0.0);
+        return juce::String (divisionName (s.lengthSync)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "))
+             + juce::String (number) + " BPM";
+    }
+
+    return juce::String (swellLengthSeconds (s), 2) + " S";
+}
+
+juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate, juce::int64 maxSamples)
+{
+    const auto& in = take.buffer;
+    const int length = in.getNumSamples();
+    const int channels = in.getNumChannels();
+
+    if (length == 0 || channels == 0 || ! (take.sampleRate > 0.0) || ! (sampleRate > 0.0) || maxSamples <= 0)
+        return {};
+
+    const double ratio = take.sampleRate / sampleRate;
+    const bool sameRate = nearlyEqual (ratio, 1.0);
+    const double fullLength = sameRate ? (double) length : std::floor ((double) length / ratio);
+
+    if (! std::isfinite (fullLength))
+        return {};
+
+    const auto outLength = (int) std::min ({ (juce::int64) fullLength, maxSamples, maxRenderLength });
+
+    if (outLength <= 0)
+        return {};
+
+    juce::AudioBuffer<float> out (2, outLength);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const int source = std::min (c, channels - 1);
+
+        if (sameRate)
+        {
+            out.copyFrom (c, 0, in, source, 0, outLength);
+        }
+        else
+        {
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, in.getReadPointer (source), out.getWritePointer (c), outLength, length, 0);
+        }
+    }
+
+    return out;
+}
+
+dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& settings, const CancelFlag* cancel)
+{
+    // Long decays reach the subnormal range, which is slow and never audible.
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto s = withFiniteFields (settings);
+    dsp::RenderResult result;
+    result.sampleRate = s.sampleRate;
+    result.lengthLabel = makeLengthLabel (s);
+    result.reverbTypeName = reverbTypeName (s.reverbType);
+    result.bpm = s.bpm;
+
+    bool complete = false;
+
+    try
+    {
+        Render { take, s, cancel, result }.run();
+        complete = ! isCancelled (cancel);
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory: nothing may leave the render thread.
+    }
+
+    if (! complete)
+    {
+        result.swell = juce::AudioBuffer<float>();
+        result.tail = juce::AudioBuffer<float>();
+        result.phrase = juce::AudioBuffer<float>();
+    }
+
+    return result;
 }
 
 } // namespace vesperon

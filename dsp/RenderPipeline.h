@@ -1,22 +1,31 @@
 #pragma once
 
+#include "CancelFlag.h"
 #include "RenderTypes.h"
 
-#include <atomic>
+#include <limits>
 
 namespace vesperon
 {
 
-// Set from another thread to abandon a render; the pipeline looks at it between
-// stages and inside its long loops, and a cancelled render returns an empty result.
-using CancelFlag = std::atomic<bool>;
-
 // Turns one take and one snapshot into a swell, a tail and a phrase buffer.
-// Never throws: a render that cannot get its memory returns empty buffers.
+// Never throws: a render that cannot get its memory, or that is cancelled, returns
+// empty buffers (the result's label, type name, tempo and rate are still set).
 dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& s, const CancelFlag* cancel = nullptr);
+
+// Synced lengths are capped at this many seconds, which keeps every render's memory bounded.
+inline constexpr double maxSwellSeconds = 60.0;
 
 double swellLengthSeconds (const RenderSettings& s);
 juce::String makeLengthLabel (const RenderSettings& s);
-juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate);
+
+// The take at the given rate, as two channels, at most maxSamples long (only what is
+// kept gets resampled).
+juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate,
+                                       juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
+
+// The snapshot with every non-finite number replaced by its default, so NaN or
+// infinite host values can never reach the audio or a rounding.
+RenderSettings withFiniteFields (const RenderSettings& s) noexcept;
 
 } // namespace vesperon

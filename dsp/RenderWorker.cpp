@@ -77,18 +77,21 @@ void RenderWorker::run()
             result.reset();
         }
 
-        take.reset();
-
+        // A cancelled render is unfinished: it is never published.
         if (threadShouldExit())
             break;
 
-        if (result == nullptr)
-            continue;
+        if (result != nullptr)
+        {
+            result->renderId = ++renderCounter;
 
-        result->renderId = ++renderCounter;
+            const std::lock_guard<std::mutex> lock (mutex);
+            latestResult = std::move (result);
+        }
 
-        const std::lock_guard<std::mutex> lock (mutex);
-        latestResult = std::move (result);
+        // Released only after publishing, so whoever shares the take can tell from its
+        // reference count that this render is done and visible.
+        take.reset();
     }
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace vesperon
+{
+
+// Equality within one epsilon of the larger magnitude (JUCE 7's approximatelyEqual
+// scales by the larger value instead, so it fails for negative numbers).
+template <typename Type>
+bool nearlyEqual (Type a, Type b) noexcept
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return ! (a < b) && ! (b < a);
+
+    const auto diff = std::abs (a - b);
+    return diff <= std::numeric_limits<Type>::min()
+        || diff <= std::numeric_limits<Type>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+// Rounds half away from zero into 64 bits; the caller keeps the value in range.
+inline long long roundHalfAway (double x) noexcept
+{
+    return (long long) (x < 0.0 ? x - 0.5 : x + 0.5);
+}
+
+// floor() into an int without the library call; exact for |x| < 2^31.
+inline int floorToInt (double x) noexcept
+{
+    const int i = (int) x;
+    return (x < (double) i) ? i - 1 : i;
+}
+
+// sin (2 pi phase) for a phase in [0, 1), error below 1e-7. The reverb lines and the
+// chorus evaluate one of these per sample, where the library sine dominated the cost.
+inline double sinTwoPi (double phase) noexcept
+{
+    double x = phase >= 0.5 ? phase - 1.0 : phase;           // [-0.5, 0.5)
+    const double a = std::abs (x);
+    const double folded = std::min (a, 0.5 - a);              // [0, 0.25]
+    const double t = folded * 6.283185307179586;               // [0, pi/2]
+    const double t2 = t * t;
+    const double p = t * (1.0 + t2 * (-1.0 / 6.0 + t2 * (1.0 / 120.0 + t2 * (-1.0 / 5040.0
+                      + t2 * (1.0 / 362880.0 + t2 * (-1.0 / 39916800.0 + t2 * (1.0 / 6227020800.0)))))));
+    return x < 0.0 ? -p : p;
+}
+
+} // namespace vesperon

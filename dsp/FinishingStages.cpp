@@ -1,0 +1,211 @@
+#include "FinishingStages.h"
+
+#include "BufferHelpers.h"
+#include "DspMath.h"
+#include "ReverbTypes.h"
+
+namespace vesperon
+{
+
+namespace
+{
+    void copyRange (juce::AudioBuffer<float>& destination, int destStart, const juce::AudioBuffer<float>& source,
+                    int sourceStart, int count) noexcept
+    {
+        if (count <= 0)
+            return;
+
+        for (int c = 0; c < std::min (destination.getNumChannels(), source.getNumChannels()); ++c)
+            destination.copyFrom (c, destStart, source, c, sourceStart, count);
+    }
+
+    void clipToUnit (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clip (buffer.getWritePointer (c), buffer.getReadPointer (c), -1.0f, 1.0f,
+                                               buffer.getNumSamples());
+    }
+}
+
+juce::AudioBuffer<float> applyReVerb (juce::AudioBuffer<float>& swell, float amount, int reverbType,
+                                      const ReverbTypeTuning& tuning, double len, double bpm, double sampleRate,
+                                      const CancelFlag* cancel)
+{
+    const double a = clampTo ((double) amount, 0.0, 100.0) / 100.0;
+    const int d = swell.getNumSamples();
+    const int overhang = (int) (clampTo (1.5 * len, 0.5, 4.0) * sampleRate);
+
+    juce::AudioBuffer<float> temp (2, d + overhang);
+    temp.clear();
+    copyRange (temp, 0, swell, 0, d);
+
+    applyReverbType (temp, reverbType, tuning, (float) clampTo (0.8 * len, 0.3, 8.0), bpm, sampleRate, cancel);
+
+    const float wetPeak = peakLevel (temp);
+
+    if (wetPeak > 1.0e-7f)
+        applyGain (temp, peakLevel (swell) / wetPeak);
+
+    const float dryGain = (float) (1.0 - 0.4 * a);
+    const float wetGain = (float) (0.8 * a);
+
+    for (int c = 0; c < std::min (2, swell.getNumChannels()); ++c)
+    {
+        juce::FloatVectorOperations::multiply (swell.getWritePointer (c), dryGain, d);
+        juce::FloatVectorOperations::addWithMultiply (swell.getWritePointer (c), temp.getReadPointer (c), wetGain, d);
+    }
+
+    juce::AudioBuffer<float> spill (2, overhang);
+
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::multiply (spill.getWritePointer (c), temp.getReadPointer (c) + d, wetGain, overhang);
+
+    return spill;
+}
+
+void applyGap (juce::AudioBuffer<float>& swell, float gapMs, double sampleRate, juce::AudioBuffer<float>& tailAccumulator)
+{
+    const juce::int64 shift = roundHalfAway (clampTo ((double) gapMs, -50.0, 100.0) * 0.001 * sampleRate);
+
+    if (shift == 0)
+        return;
+
+    const int d = swell.getNumSamples();
+    juce::AudioBuffer<float> moved (2, d);
+    moved.clear();
+
+    if (shift > 0)
+    {
+        if (shift < d)
+            copyRange (moved, 0, swell, (int) shift, d - (int) shift);
+    }
+    else
+    {
+        const int m = (int) std::min (-shift, (juce::int64) d);
+        copyRange (moved, m, swell, 0, d - m);
+
+        juce::AudioBuffer<float> overlap (2, m);
+        overlap.clear();
+        copyRange (overlap, 0, swell, d - m, m);
+        addBufferScaled (tailAccumulator, overlap, 1.0f);
+    }
+
+    swell = std::move (moved);
+}
+
+double tailLengthSeconds (int tailMode, double len) noexcept
+{
+    return tailMode == 2 ? clampTo (1.5 * len, 0.6, 6.0) : clampTo (0.5 * len, 0.25, 3.0);
+}
+
+juce::AudioBuffer<float> renderTail (const juce::AudioBuffer<float>& phrase, int tailMode, float smooth, int reverbType,
+                                     const ReverbTypeTuning& tuning, double len, double bpm, double sampleRate,
+                                     const CancelFlag* cancel)
+{
+    const double seconds = tailLengthSeconds (tailMode, len);
+    const int n = (int) (seconds * sampleRate);
+
+    juce::AudioBuffer<float> tail (2, n);
+    tail.clear();
+
+    if (phrase.getNumChannels() > 0)
+        for (int c = 0; c < 2; ++c)
+            tail.copyFrom (c, 0, phrase, std::min (c, phrase.getNumChannels() - 1), 0, std::min (n, phrase.getNumSamples()));
+
+    applyReverbType (tail, reverbType, tuning, (float) clampTo ((double) tuning.decayScale * seconds, 0.25, 12.0), bpm,
+                     sampleRate, cancel);
+
+    const int rise = std::max (1, (int) (n * 0.4 * clampTo ((double) smooth, 0.0, 100.0) / 100.0));
+    const int fall = std::max (1, n / 4);
+    const double pi = juce::MathConstants<double>::pi;
+
+    for (int i = 0; i < n; ++i)
+    {
+        double v = 1.0;
+
+        if (i < rise)
+            v = 0.5 - 0.5 * std::cos (pi * (double) i / (double) rise);
+
+        if (i >= n - fall)
+            v *= 0.5 + 0.5 * std::cos (pi * (double) (i - (n - fall)) / (double) fall);
+
+        if (v < 1.0)
+            for (int c = 0; c < 2; ++c)
+                tail.getWritePointer (c)[i] *= (float) v;
+    }
+
+    return tail;
+}
+
+void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float lowPassHz, double sampleRate) noexcept
+{
+    const bool highPassOn = highPassHz > 20.5f;
+    const bool lowPassOn = lowPassHz < 19990.0f && 0.45 * sampleRate > (double) lowPassHz;
+
+    if (! highPassOn && ! lowPassOn)
+        return;
+
+    constexpr double q1 = 0.5412, q2 = 1.3066;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        SvfStage high1, high2, low1, low2;
+        high1.setCutoff (highPassHz, q1, sampleRate);
+        high2.setCutoff (highPassHz, q2, sampleRate);
+        low1.setCutoff (lowPassHz, q1, sampleRate);
+        low2.setCutoff (lowPassHz, q2, sampleRate);
+
+        auto* data = buffer.getWritePointer (c);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            float x = data[i];
+
+            if (highPassOn)
+                x = high2.tick (high1.tick (x).highPass).highPass;
+
+            if (lowPassOn)
+                x = low2.tick (low1.tick (x).lowPass).lowPass;
+
+            data[i] = x;
+        }
+    }
+}
+
+void applyStereoWidth (juce::AudioBuffer<float>& buffer, float width) noexcept
+{
+    const float w = clampTo (width, 0.0f, 200.0f) / 100.0f;
+
+    if (nearlyEqual (w, 1.0f) || buffer.getNumChannels() < 2)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float mid = (left[i] + right[i]) * 0.5f;
+        const float side = (left[i] - right[i]) * 0.5f * w;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+
+void applyFinalFades (juce::AudioBuffer<float>& swell, juce::AudioBuffer<float>& tail, double sampleRate) noexcept
+{
+    const int d = swell.getNumSamples();
+    const int m = std::min (std::max (1, (int) (0.0015 * sampleRate)), d / 4);
+
+    applyGainRamp (swell, d - m, m, 1.0f, 0.0f);
+    clipToUnit (swell);
+
+    const int e = tail.getNumSamples();
+
+    if (e >= 1)
+    {
+        applyGainRamp (tail, 0, std::min (m, e / 4), 0.0f, 1.0f);
+        clipToUnit (tail);
+    }
+}
+
+} // namespace vesperon

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace vesperon
+{
+
+// The character of one reverb type.
+struct ReverbTypeTuning
+{
+    float size = 0.58f;        // scales line and diffuser lengths
+    float diffusion = 0.86f;   // allpass gain = 0.75 * diffusion
+    float dampHz = 11000.0f;   // corner of the one-pole damping inside the loop
+    float preDelayMs = 0.0f;
+    float modDepthMs = 0.18f;  // line-delay modulation depth
+    float modRateHz = 0.9f;    // base rate of the line modulation
+    float decayScale = 1.0f;   // decay seconds per second of swell (read by the pipeline)
+
+    // Row of a ReverbType; any index outside 0..7 gives the Plate row.
+    static ReverbTypeTuning forType (int type) noexcept;
+};
+
+inline constexpr std::array<float, 8> kReverbLineMs { 29.7f, 37.1f, 41.1f, 43.7f, 53.0f, 59.9f, 67.7f, 73.1f };
+
+// Allpass lengths in processing order: row 0 for the left input, row 1 for the right.
+inline constexpr std::array<std::array<float, 4>, 2> kReverbDiffuserMs { { { 4.77f, 3.59f, 12.73f, 9.30f },
+                                                                          { 4.91f, 3.37f, 13.11f, 8.83f } } };
+
+struct ReverbDelayLine
+{
+    std::vector<float> buffer;     // power-of-two ring
+    int mask = 0;
+    int writeIndex = 0;
+    double delaySamples = 1.0;
+    double modDepthSamples = 0.0;
+    double lfoPhase = 0.0;         // 0..1
+    double lfoIncrement = 0.0;     // phase step per sample
+    float feedbackGain = 0.0f;
+    float dampState = 0.0f;
+};
+
+struct ReverbAllpass
+{
+    std::vector<float> buffer;
+    int length = 1;
+    int index = 0;
+    float gain = 0.5f;
+};
+
+// Pre-delay, four allpass diffusers per input channel and an eight-line modulated,
+// damped feedback network mixed through a Hadamard matrix. Fully wet.
+class ReverbEngine
+{
+public:
+    ReverbEngine() = default;
+    ReverbEngine (const ReverbEngine&) = delete;
+    ReverbEngine& operator= (const ReverbEngine&) = delete;
+
+    // Sizes and clears every buffer; must come before process().
+    void prepare (double newSampleRate, const ReverbTypeTuning& newTuning, float decaySeconds);
+
+    // In place; state carries on from one call to the next.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    double sampleRate = 48000.0;
+    ReverbTypeTuning tuning;
+    std::array<ReverbDelayLine, 8> lines;
+    std::array<ReverbAllpass, 4> diffusersLeft;
+    std::array<ReverbAllpass, 4> diffusersRight;
+    float dampCoef = 0.0f;
+    std::vector<float> preDelayRing;   // interleaved left/right frames
+    int preDelaySamples = 0;
+    int preDelayIndex = 0;
+};
+
+// Unnormalised Walsh-Hadamard transform in natural order, then scaled by 1/sqrt(8).
+void hadamard8 (float* v) noexcept;
+
+} // namespace vesperon

@@ -1,0 +1,145 @@
+#include "ReverbTypes.h"
+
+#include "BufferHelpers.h"
+#include "DspMath.h"
+
+#include <memory>
+
+namespace vesperon
+{
+
+namespace
+{
+    // Small enough that a cancelled render stops within a few milliseconds.
+    constexpr int engineBlock = 8192;
+
+    void addScaledCopy (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, float gain) noexcept
+    {
+        for (int c = 0; c < std::min (destination.getNumChannels(), source.getNumChannels()); ++c)
+            juce::FloatVectorOperations::addWithMultiply (destination.getWritePointer (c), source.getReadPointer (c), gain,
+                                                          std::min (destination.getNumSamples(), source.getNumSamples()));
+    }
+}
+
+void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const ReverbTypeTuning& tuning,
+                      float decaySeconds, const CancelFlag* cancel)
+{
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    auto engine = std::make_unique<ReverbEngine>();
+    engine->prepare (sampleRate, tuning, decaySeconds);
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const int n = buffer.getNumSamples();
+
+    for (int start = 0; start < n; start += engineBlock)
+    {
+        if (isCancelled (cancel))
+            return;
+
+        const int count = std::min (engineBlock, n - start);
+        engine->process (left + start, right + start, count);
+    }
+}
+
+void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    const int n = buffer.getNumSamples();
+    const int grain = std::max (32, (int) (0.06 * sampleRate));
+    const int hop = grain / 2;
+
+    std::vector<float> window ((size_t) grain);
+
+    for (int j = 0; j < grain; ++j)
+        window[(size_t) j] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) j / (double) grain));
+
+    juce::AudioBuffer<float> out (buffer.getNumChannels(), n);
+    out.clear();
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto* in = buffer.getReadPointer (c);
+        auto* dst = out.getWritePointer (c);
+
+        for (juce::int64 s = 0; s < n; s += hop)
+        {
+            // The doubled read is the one that leaves the buffer first.
+            const juce::int64 count = std::min ((juce::int64) grain, ((juce::int64) n - s + 1) / 2);
+
+            for (juce::int64 j = 0; j < count; ++j)
+                dst[s + j] += window[(size_t) j] * in[s + 2 * j];
+        }
+    }
+
+    buffer = std::move (out);
+}
+
+void applyPingPongEcho (juce::AudioBuffer<float>& buffer, double bpm, double sampleRate)
+{
+    const int n = buffer.getNumSamples();
+    const double eighth = 30.0 / clampTo (bpm, 20.0, 999.0) * sampleRate;
+    const juce::int64 delay = std::max ((juce::int64) 1, roundHalfAway (eighth));
+
+    juce::AudioBuffer<float> out (2, n);
+    out.clear();
+
+    if (buffer.getNumChannels() >= 2)
+    {
+        float gain = 0.62f;
+
+        for (juce::int64 k = 1; k * delay < n; ++k)
+        {
+            const int offset = (int) (k * delay);
+            const bool swapped = (k % 2) == 1;
+
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::addWithMultiply (out.getWritePointer (swapped ? 1 - c : c) + offset,
+                                                              buffer.getReadPointer (c), gain, n - offset);
+
+            const float next = gain * 0.62f;
+
+            if (! (next > 0.01f))
+                break;
+
+            gain = next;
+        }
+    }
+
+    buffer = std::move (out);
+}
+
+void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTypeTuning& tuning, float decaySeconds,
+                      double bpm, double sampleRate, const CancelFlag* cancel)
+{
+    if (type == 6)
+    {
+        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel);
+
+        juce::AudioBuffer<float> up1 (buffer);
+        shiftOctaveUp (up1, sampleRate);
+        runReverbEngine (up1, sampleRate, tuning, decaySeconds, cancel);
+
+        juce::AudioBuffer<float> up2 (up1);
+        shiftOctaveUp (up2, sampleRate);
+        runReverbEngine (up2, sampleRate, tuning, decaySeconds, cancel);
+
+        addScaledCopy (buffer, up1, 0.55f);
+        addScaledCopy (buffer, up2, 0.3f);
+    }
+    else if (type == 7)
+    {
+        applyPingPongEcho (buffer, bpm, sampleRate);
+
+        juce::AudioBuffer<float> wet (buffer);
+        runReverbEngine (wet, sampleRate, tuning, decaySeconds, cancel);
+        addScaledCopy (buffer, wet, 0.35f);
+    }
+    else
+    {
+        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel);
+    }
+}
+
+} // namespace vesperon
