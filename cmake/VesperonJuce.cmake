@@ -19,6 +19,14 @@ function(vesperon_add_juce_library name)
         target_link_libraries(${name} PRIVATE juce::${module})
     endforeach()
     target_link_libraries(${name} PUBLIC juce::juce_recommended_config_flags)
+    # Debian's JUCE builds its codecs and image formats against the system libraries
+    # without declaring them, so whoever links this copy needs them after it.
+    if(juce_audio_formats IN_LIST ARG_MODULES)
+        target_link_libraries(${name} PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
+    endif()
+    if(juce_graphics IN_LIST ARG_MODULES)
+        target_link_libraries(${name} PUBLIC png16 jpeg)
+    endif()
     target_compile_definitions(${name} PUBLIC ${VESPERON_JUCE_DEFINITIONS} ${ARG_DEFINITIONS})
     target_compile_definitions(${name} INTERFACE
         $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace vesperon
+{
+
+// The current preset (name, index in the combined list, altered flag), the user's
+// preset names, and every way presets become parameter changes. Message thread only.
+//
+// Combined list: 0 .. 13 are the factory presets, 14 + k is userPresetNames[k].
+class PresetManager
+{
+public:
+    explicit PresetManager (juce::AudioProcessorValueTreeState& parameters);
+
+    void setCurrentPreset (int index, const juce::String& name);
+    void restoreCurrentPreset (int index, const juce::String& name, bool modified);
+
+    // Snaps a plain value into the row's range and sets it, notifying the host.
+    // A value that is not finite sets the row's default instead.
+    void setParameterValue (int row, float plainValue);
+    void resetParameter (int row);
+
+    // Applies a stored parameter-state tree: rows 1 .. 35 and "effectOrder".
+    // Leaves the current-preset fields alone.
+    void applyPresetTree (const juce::ValueTree& state);
+
+    void loadFactoryPreset (int index);
+
+    bool loadUserPreset (const juce::String& name);
+    bool saveUserPreset (const juce::String& name);
+    bool deleteUserPreset (const juce::String& name);
+    void rescanUserPresets();
+
+    // Whether a name is one the user list holds (exactly, case included); only such
+    // a preset may be deleted.
+    bool isUserPreset (const juce::String& name) const;
+
+    void loadPrevious();
+    void loadNext();
+
+    void randomise();
+
+    int getCombinedListSize() const;
+
+    std::function<void()> onPresetChanged;
+    juce::AudioProcessorValueTreeState* parameters;
+    juce::StringArray userPresetNames;
+    juce::String currentName;
+    int currentIndex = 0;
+    bool modified = false;
+
+private:
+    void step (int direction);
+    void presetChanged();
+    int combinedIndexOfUserPreset (const juce::String& name) const;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+
+} // namespace vesperon

@@ -1,0 +1,246 @@
+#include "SavedState.h"
+
+#include "StoredXml.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace vesperon
+{
+
+namespace
+{
+    const juce::Identifier sessionType ("VESPERON_SESSION");
+    const juce::Identifier parametersType ("PARAMETERS");
+    const juce::Identifier compareType ("COMPARE");
+    const juce::Identifier takeType ("TAKE");
+
+    const juce::Identifier editorScaleProperty ("editorScale");
+    const juce::Identifier activeSlotProperty ("activeSlot");
+    const juce::Identifier programProperty ("program");
+    const juce::Identifier selectedEffectProperty ("selectedEffect");
+    const juce::Identifier previewLoopProperty ("previewLoop");
+
+    const juce::Identifier sampleRateProperty ("sampleRate");
+    const juce::Identifier lengthProperty ("length");
+    const juce::Identifier pcmProperty ("pcm16");
+
+    constexpr double lowestTakeRate = 8000.0;
+    constexpr double highestTakeRate = 768000.0;
+    constexpr int bytesPerFrame = 4;
+
+    int16_t toPcm16 (float sample) noexcept
+    {
+        if (! (sample == sample))
+            return 0;
+
+        // Nearest integer with ties to even: the default rounding mode.
+        return (int16_t) std::lrintf (juce::jlimit (-1.0f, 1.0f, sample) * 32767.0f);
+    }
+
+    // The byte count the text declares before its ".", or -1 when that is not a
+    // plain decimal number the framework's decoder would read the same way.
+    int64_t declaredByteCount (const juce::String& text, int dot)
+    {
+        if (dot <= 0 || dot > 10)
+            return -1;
+
+        int64_t count = 0;
+
+        for (int i = 0; i < dot; ++i)
+        {
+            const auto c = text[i];
+
+            if (c < '0' || c > '9')
+                return -1;
+
+            count = count * 10 + (c - '0');
+        }
+
+        return count <= std::numeric_limits<int>::max() ? count : -1;
+    }
+} // namespace
+
+juce::ValueTree takeToValueTree (const dsp::Take& take)
+{
+    const auto& buffer = take.buffer;
+    const auto frames = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;
+    const auto* left = frames > 0 ? buffer.getReadPointer (0) : nullptr;
+    const auto* right = frames > 0 ? buffer.getReadPointer (juce::jmin (1, buffer.getNumChannels() - 1)) : nullptr;
+
+    juce::MemoryBlock bytes ((size_t) frames * bytesPerFrame, false);
+    auto* out = static_cast<uint8_t*> (bytes.getData());
+
+    for (int i = 0; i < frames; ++i)
+    {
+        for (const auto* channel : { left, right })
+        {
+            const auto value = (uint16_t) toPcm16 (channel[i]);
+            *out++ = (uint8_t) (value & 0xff);
+            *out++ = (uint8_t) (value >> 8);
+        }
+    }
+
+    juce::ValueTree tree (takeType);
+    tree.setProperty (sampleRateProperty, take.sampleRate, nullptr);
+    tree.setProperty (lengthProperty, frames, nullptr);
+    tree.setProperty (pcmProperty, bytes.toBase64Encoding(), nullptr);
+    return tree;
+}
+
+std::shared_ptr<dsp::Take> takeFromValueTree (const juce::ValueTree& tree)
+{
+    const auto length = (juce::int64) tree.getProperty (lengthProperty, 0);
+    const auto sampleRate = (double) tree.getProperty (sampleRateProperty, 0.0);
+
+    if (length < 1 || length > std::numeric_limits<int>::max())
+        return nullptr;
+
+    if (! std::isfinite (sampleRate) || sampleRate < lowestTakeRate || sampleRate > highestTakeRate)
+        return nullptr;
+
+    const auto text = tree.getProperty (pcmProperty).toString();
+    const auto dot = text.indexOfChar ('.');
+    const auto declared = declaredByteCount (text, dot);
+    const auto needed = length * bytesPerFrame;
+
+    // Six bits per character after the ".": the decoder allocates the declared
+    // count up front, so it may not exceed what the text itself carries.
+    const auto carried = ((juce::int64) text.length() - dot - 1) * 6 / 8;
+
+    if (declared < needed || declared > carried)
+        return nullptr;
+
+    juce::MemoryBlock bytes;
+
+    if (! bytes.fromBase64Encoding (text) || (juce::int64) bytes.getSize() < needed)
+        return nullptr;
+
+    auto take = dsp::makeSharedTake();
+    take->sampleRate = sampleRate;
+    take->buffer.setSize (2, (int) length);
+
+    const auto* in = static_cast<const uint8_t*> (bytes.getData());
+    auto* left = take->buffer.getWritePointer (0);
+    auto* right = take->buffer.getWritePointer (1);
+
+    for (int i = 0; i < (int) length; ++i)
+    {
+        for (auto* channel : { left, right })
+        {
+            const auto value = (int16_t) (uint16_t) (in[0] | (in[1] << 8));
+            channel[i] = (float) value / 32767.0f;
+            in += 2;
+        }
+    }
+
+    return take;
+}
+
+juce::ValueTree makeSessionTree (const juce::ValueTree& parameterCopy,
+                                 const SessionValues& values,
+                                 const std::array<juce::ValueTree, 2>& slots,
+                                 const dsp::Take* take)
+{
+    juce::ValueTree session (sessionType);
+    session.appendChild (parameterCopy, nullptr);
+
+    session.setProperty (editorScaleProperty, (double) values.editorScale, nullptr);
+    session.setProperty (activeSlotProperty, values.activeSlot, nullptr);
+    session.setProperty (programProperty, values.program, nullptr);
+    session.setProperty (selectedEffectProperty, values.selectedEffect, nullptr);
+    session.setProperty (previewLoopProperty, values.previewLoop, nullptr);
+
+    juce::ValueTree compare (compareType);
+    juce::ValueTree slotA ("A"), slotB ("B");
+
+    if (slots[0].isValid())
+        slotA.appendChild (slots[0].createCopy(), nullptr);
+
+    if (slots[1].isValid())
+        slotB.appendChild (slots[1].createCopy(), nullptr);
+
+    compare.appendChild (slotA, nullptr);
+    compare.appendChild (slotB, nullptr);
+    session.appendChild (compare, nullptr);
+
+    if (take != nullptr)
+        session.appendChild (takeToValueTree (*take), nullptr);
+
+    return session;
+}
+
+void writeSessionTree (const juce::ValueTree& session, juce::MemoryBlock& destData)
+{
+    destData.reset();
+
+    if (auto xml = session.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+juce::ValueTree readSessionTree (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return {};
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes))
+    {
+        auto session = treeFromStoredXml (*xml);
+
+        if (session.hasType (sessionType))
+            return session;
+    }
+
+    return {};
+}
+
+SessionValues readSessionValues (const juce::ValueTree& session, int numPrograms)
+{
+    SessionValues values;
+
+    const auto scale = (float) (double) session.getProperty (editorScaleProperty, 0.0);
+    values.editorScale = std::isfinite (scale) ? scale : 0.0f;
+    values.activeSlot = juce::jlimit (0, 1, (int) session.getProperty (activeSlotProperty, 0));
+    values.program = juce::jlimit (0, juce::jmax (0, numPrograms - 1), (int) session.getProperty (programProperty, 0));
+    values.selectedEffect = juce::jlimit (0, 4, (int) session.getProperty (selectedEffectProperty, 0));
+    values.previewLoop = (bool) session.getProperty (previewLoopProperty, false);
+    return values;
+}
+
+std::array<juce::ValueTree, 2> readSessionSlots (const juce::ValueTree& session)
+{
+    std::array<juce::ValueTree, 2> slots;
+    const auto compare = session.getChildWithName (compareType);
+
+    // By position: the entries' own names play no part.
+    for (int i = 0; i < juce::jmin (2, compare.getNumChildren()); ++i)
+    {
+        const auto slot = compare.getChild (i).getChild (0);
+
+        if (slot.hasType (parametersType))
+            slots[(size_t) i] = slot.createCopy();
+    }
+
+    return slots;
+}
+
+juce::ValueTree withFiniteParameterValues (const juce::ValueTree& tree,
+                                           juce::AudioProcessorValueTreeState& parameters)
+{
+    auto copy = tree.createCopy();
+
+    for (auto child : copy)
+    {
+        if (! child.hasProperty ("value"))
+            continue;
+
+        if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+            if (! std::isfinite ((float) (double) child.getProperty ("value")))
+                child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+    }
+
+    return copy;
+}
+
+} // namespace vesperon

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vesperon
+{
+
+// Where user presets live; created (with its parents) on every call when missing.
+juce::File getPresetsFolder();
+
+// A name the preset files may use: not empty, not "." or "..", no path separator
+// and no control character. Names reach us from projects and slots as well as from
+// the save dialog, so the check lives here rather than in the dialog.
+bool isUsablePresetName (const juce::String& name);
+
+// The file of a preset name directly inside the folder, or juce::File() when the
+// name is not usable or would not land in that folder.
+juce::File presetFileFor (const juce::File& folder, const juce::String& name);
+
+// Names of the preset files in the folder (not recursive), in natural order ignoring
+// case; names that differ only in case keep a fixed order among themselves.
+juce::StringArray scanPresetNames (const juce::File& folder);
+
+// The document element of a preset file as a tree; an invalid tree when the file is
+// missing, is not a regular file or is not XML.
+juce::ValueTree readPresetFile (const juce::File& file);
+
+// Writes the tree in the framework's default XML text format through a temporary
+// file beside the target.
+bool writePresetFile (const juce::File& file, const juce::ValueTree& state);
+
+} // namespace vesperon

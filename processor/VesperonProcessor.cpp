@@ -1,0 +1,402 @@
+#include "VesperonProcessor.h"
+
+#include "FileAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesperon
+{
+
+std::atomic<int> VesperonProcessor::instanceCount { 0 };
+
+namespace
+{
+    constexpr int tickMs = 33;
+    constexpr double takeSeconds = 10.0;
+    constexpr float trimLevel = 0.00316f;
+
+    // Rates a phrase file may claim; anything else is a damaged or hostile header.
+    constexpr double minFileRate = 8000.0;
+    constexpr double maxFileRate = 768000.0;
+
+    int roundIndex (float v) noexcept { return static_cast<int> (std::lroundf (v)); }
+}
+
+VesperonProcessor::VesperonProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, "PARAMETERS", createParameterLayout())
+{
+    createPresetManager();
+    renderWorker.startThread();
+
+    ++instanceCount;
+    parameterCache = ParameterCache (parameters);
+    normaliseStateProperties();
+    inputCapture.prepare (48000.0, takeSeconds);
+    compareSlots[0] = captureSlotState();
+    compareSlots[1] = captureSlotState();
+    startTimer (tickMs);
+}
+
+VesperonProcessor::~VesperonProcessor()
+{
+    stopTimer();
+    --instanceCount;
+}
+
+//==============================================================================
+const juce::String VesperonProcessor::getName() const { return "The Vesperon"; }
+
+void VesperonProcessor::prepareToPlay (double sampleRate, int)
+{
+    currentSampleRate.store (sampleRate);
+    inputCapture.prepare (sampleRate, takeSeconds);
+}
+
+void VesperonProcessor::releaseResources() {}
+
+double VesperonProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VesperonProcessor::acceptsMidi() const { return false; }
+bool VesperonProcessor::producesMidi() const { return false; }
+bool VesperonProcessor::supportsMPE() const { return false; }
+bool VesperonProcessor::isMidiEffect() const { return false; }
+
+// Until the editor exists a host must never be handed a null editor.
+juce::AudioProcessorEditor* VesperonProcessor::createEditor() { return nullptr; }
+bool VesperonProcessor::hasEditor() const { return false; }
+
+bool VesperonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out || (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo());
+}
+
+//==============================================================================
+void VesperonProcessor::timerCallback()
+{
+    // A host call on another thread holds the lock for a moment; the next tick catches up.
+    const juce::ScopedTryLock lock (messageStateLock);
+
+    if (! lock.isLocked())
+        return;
+
+    juce::AudioBuffer<float> captured;
+
+    if (inputCapture.collectTake (captured))
+    {
+        auto take = dsp::makeSharedTake();
+        take->buffer = std::move (captured);
+        take->sampleRate = inputCapture.getSampleRate();
+        setTake (std::move (take));
+    }
+
+    if (auto result = renderWorker.takeLatestResult())
+        setRenderResult (std::move (result));
+
+    requestRender (false);
+}
+
+void VesperonProcessor::setTake (std::shared_ptr<dsp::Take> take)
+{
+    const juce::ScopedLock lock (messageStateLock);
+
+    {
+        const std::lock_guard<std::mutex> guard (takeMutex);
+        currentTake = std::move (take);
+    }
+
+    lastRequestValid = false;
+    requestRender (true);
+}
+
+std::shared_ptr<dsp::Take> VesperonProcessor::getTake() const
+{
+    const std::lock_guard<std::mutex> guard (takeMutex);
+    return currentTake;
+}
+
+std::shared_ptr<dsp::RenderResult> VesperonProcessor::getCurrentResult() const
+{
+    const juce::ScopedLock lock (messageStateLock);
+    return currentResult;
+}
+
+void VesperonProcessor::clearTake()
+{
+    const juce::ScopedLock lock (messageStateLock);
+    previewStopRequested.store (true);
+
+    {
+        const std::lock_guard<std::mutex> guard (takeMutex);
+        currentTake.reset();
+    }
+
+    currentResult.reset();
+    publishPreviewResult (nullptr);
+    lastRequestValid = false;
+}
+
+void VesperonProcessor::publishPreviewResult (std::shared_ptr<dsp::RenderResult> result)
+{
+    const auto* source = result.get();
+    const int swellLength = source != nullptr ? source->swell.getNumSamples() : 0;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (previewLock);
+        std::swap (previewResult, result);
+        previewSource = source;
+        previewSwellLength.store (swellLength);
+    }
+
+    // result now holds the replaced one: released here, after the audio thread can no
+    // longer reach it.
+    result.reset();
+}
+
+void VesperonProcessor::setTakeFromBuffer (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
+        return;
+
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        return;
+
+    const auto limit = static_cast<juce::int64> (std::min (sampleRate * takeSeconds, 2.0e9));
+    const int n = static_cast<int> (std::min<juce::int64> (limit, buffer.getNumSamples()));
+
+    if (n <= 0)
+        return;
+
+    auto take = dsp::makeSharedTake();
+    take->sampleRate = sampleRate;
+    take->buffer.setSize (2, n);
+    take->buffer.copyFrom (0, 0, buffer, 0, 0, n);
+    take->buffer.copyFrom (1, 0, buffer, std::min (buffer.getNumChannels() - 1, 1), 0, n);
+    setTake (std::move (take));
+}
+
+bool VesperonProcessor::loadPhraseFile (const juce::File& file)
+{
+    // A FIFO or device named like an audio file would block the message thread.
+    if (! platform::isExistingRegularFile (file))
+        return false;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return false;
+
+    const double rate = reader->sampleRate;
+
+    if (! std::isfinite (rate) || rate < minFileRate || rate > maxFileRate || reader->lengthInSamples < 1)
+        return false;
+
+    const int channels = reader->numChannels == 0 ? 1 : static_cast<int> (std::min<unsigned int> (reader->numChannels, 2));
+    const auto maxFrames = static_cast<juce::int64> (rate * takeSeconds);
+    const int n = static_cast<int> (std::min (maxFrames, reader->lengthInSamples));
+
+    juce::AudioBuffer<float> audio;
+
+    try
+    {
+        audio.setSize (channels, n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    audio.clear();
+    reader->read (&audio, 0, n, 0, true, channels == 2);
+
+    int start = -1;
+
+    for (int i = 0; i < n && start < 0; ++i)
+        for (int c = 0; c < channels; ++c)
+            if (std::abs (audio.getSample (c, i)) >= trimLevel)
+            {
+                start = i;
+                break;
+            }
+
+    if (start < 0)
+        return false;
+
+    juce::AudioBuffer<float> trimmed (channels, n - start);
+
+    for (int c = 0; c < channels; ++c)
+        trimmed.copyFrom (c, 0, audio, c, start, n - start);
+
+    setTakeFromBuffer (trimmed, rate);
+    return true;
+}
+
+void VesperonProcessor::setRenderResult (std::shared_ptr<dsp::RenderResult> result)
+{
+    const juce::ScopedLock lock (messageStateLock);
+
+    if (getTake() == nullptr)
+        return;
+
+    currentResult = result;
+    publishPreviewResult (std::move (result));
+}
+
+void VesperonProcessor::requestRender (bool force)
+{
+    const juce::ScopedLock lock (messageStateLock);
+    auto take = getTake();
+
+    if (take == nullptr)
+        return;
+
+    const auto s = makeRenderSettings();
+
+    if (! force && lastRequestValid && s == lastRequest)
+        return;
+
+    lastRequest = s;
+    lastRequestValid = true;
+    renderWorker.postJob (std::move (take), s);
+}
+
+float VesperonProcessor::plainValue (int r) const noexcept
+{
+    const auto* value = parameterCache.values[static_cast<size_t> (r)];
+    const float v = value != nullptr ? value->load() : getParameterSpec (r).defaultValue;
+    return std::isfinite (v) ? v : getParameterSpec (r).defaultValue;
+}
+
+RenderSettings VesperonProcessor::makeRenderSettings() const
+{
+    RenderSettings s;
+    const auto sw = [this] (int r) { return plainValue (r) >= 0.5f; };
+    const auto index = [this] (int r) { return roundIndex (plainValue (r)); };
+    const auto clampedIndex = [&index] (int r, int hi) { return juce::jlimit (0, hi, index (r)); };
+
+    s.sampleRate = currentSampleRate.load();
+    s.lengthIsSync = index (row::lengthMode) == 0;
+    s.lengthSync = index (row::lengthSync);
+    s.lengthMs = plainValue (row::lengthMs);
+    s.bpm = std::round (hostBpm.load() * 100.0) / 100.0;
+    s.timeSigNumerator = hostTimeSignatureNumerator.load();
+    s.timeSigDenominator = hostTimeSignatureDenominator.load();
+    s.reverbType = clampedIndex (row::reverbType, 7);
+    s.shape = plainValue (row::shape);
+    s.width = plainValue (row::width);
+    s.level = plainValue (row::level);
+    s.highPass = plainValue (row::highPass);
+    s.lowCut = index (row::lowCut);
+    s.lowPass = plainValue (row::lowPass);
+    s.riserOn = sw (row::riserOn);
+    s.riserPitch = plainValue (row::riserPitch);
+    s.riserCurve = plainValue (row::riserCurve);
+    s.satOn = sw (row::satOn);
+    s.satDrive = plainValue (row::satDrive);
+    s.satMix = plainValue (row::satMix);
+    s.sweepOn = sw (row::sweepOn);
+    s.sweepFrom = plainValue (row::sweepFrom);
+    s.sweepCurve = plainValue (row::sweepCurve);
+    s.modOn = sw (row::modOn);
+    s.modRate = plainValue (row::modRate);
+    s.modDepth = plainValue (row::modDepth);
+    s.tremOn = sw (row::tremOn);
+    s.tremRate = index (row::tremRate);
+    s.tremDepth = plainValue (row::tremDepth);
+    s.curve = clampedIndex (row::curve, 3);
+    s.gapMs = plainValue (row::gapMs);
+    s.tailMode = clampedIndex (row::tailMode, 2);
+    s.tailSmooth = plainValue (row::tailSmooth);
+    s.reVerb = plainValue (row::reVerb);
+    s.freezeOn = sw (row::freezeOn);
+    s.freezeHold = plainValue (row::freezeHold);
+    s.gateOn = sw (row::gateOn);
+    s.gatePattern = clampedIndex (row::gatePattern, 65535);
+    s.gateRate = clampedIndex (row::gateRate, 2);
+    s.moduleOrder = getModuleOrder();
+    return s;
+}
+
+//==============================================================================
+void VesperonProcessor::startPreview()
+{
+    const juce::ScopedLock lock (messageStateLock);
+
+    if (currentResult != nullptr)
+        previewStartRequested.store (true);
+}
+
+void VesperonProcessor::stopPreview()
+{
+    previewStopRequested.store (true);
+}
+
+std::pair<float, float> VesperonProcessor::getPreviewProgress() const noexcept
+{
+    const int s = previewSwellLength.load();
+
+    if (! previewPlaying.load() || s <= 0)
+        return { -1.0f, -1.0f };
+
+    const int p = previewPosition.load();
+
+    if (p < s)
+        return { static_cast<float> (p) / static_cast<float> (s), -1.0f };
+
+    return { -1.0f, static_cast<float> (static_cast<double> (p - s) / currentSampleRate.load()) };
+}
+
+//==============================================================================
+void VesperonProcessor::setDragMode (bool swellAndPhrase)
+{
+    const juce::ScopedLock lock (messageStateLock);
+    parameters.state.setProperty ("dragMode", swellAndPhrase ? "swellAndPhrase" : "swell", nullptr);
+}
+
+bool VesperonProcessor::dragsSwellAndPhrase() const
+{
+    const juce::ScopedLock lock (messageStateLock);
+    return parameters.state.getProperty ("dragMode").toString() == "swellAndPhrase";
+}
+
+void VesperonProcessor::setModuleOrder (const ModuleOrder& order)
+{
+    const juce::ScopedLock lock (messageStateLock);
+    parameters.state.setProperty ("effectOrder", formatModuleOrder (order), &undoManager);
+}
+
+ModuleOrder VesperonProcessor::getModuleOrder() const
+{
+    const juce::ScopedLock lock (messageStateLock);
+    return parseModuleOrder (parameters.state.getProperty ("effectOrder").toString());
+}
+
+void VesperonProcessor::normaliseStateProperties()
+{
+    const juce::ScopedLock lock (messageStateLock);
+    auto& root = parameters.state;
+    root.setProperty ("effectOrder", formatModuleOrder (parseModuleOrder (root.getProperty ("effectOrder").toString())), nullptr);
+
+    const auto mode = root.getProperty ("dragMode").toString();
+
+    if (mode != "swell" && mode != "swellAndPhrase")
+        root.setProperty ("dragMode", "swell", nullptr);
+}
+
+} // namespace vesperon
+
+// The framework's factory: one processor per plug-in instance, owned by the caller.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vesperon::VesperonProcessor();
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "InputCapture.h"
+#include "ParameterCache.h"
+#include "ParameterSpec.h"
+
+#include "RenderTypes.h"
+#include "RenderWorker.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace vesperon
+{
+
+class PresetManager;
+
+// Deletes the preset manager where its type is complete (VesperonProcessorState.cpp).
+struct PresetManagerDeleter
+{
+    void operator() (PresetManager*) const noexcept;
+};
+
+// A clip file written for one render, or the base name shared by its clips.
+struct ExportCacheEntry
+{
+    int renderId = 0;
+    juce::String path;
+};
+
+// The plug-in instance: parameters, take and render hand-over, capture, preview,
+// clip export, state and presets.
+//
+// Threads: processBlock runs on the audio thread and touches only atomics, the
+// parameter cache, the capture and one try of previewLock. Everything else is
+// message-thread state. On Linux the host may call state, program and parameter
+// functions on its own thread while JUCE's wrapper still runs our timer on a thread
+// of its own, so those entry points and the timer serialise on messageStateLock.
+class VesperonProcessor : public juce::AudioProcessor,
+                          private juce::Timer
+{
+public:
+    VesperonProcessor();
+    ~VesperonProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool supportsMPE() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Take and render hand-over (message thread).
+    void clearTake();
+    bool loadPhraseFile (const juce::File& file);
+    void setTakeFromBuffer (const juce::AudioBuffer<float>& buffer, double sampleRate);
+    void setTake (std::shared_ptr<dsp::Take> take);
+    std::shared_ptr<dsp::Take> getTake() const;   // any thread but the audio thread
+    void setRenderResult (std::shared_ptr<dsp::RenderResult> result);
+    void requestRender (bool force);
+    RenderSettings makeRenderSettings() const;
+
+    // The latest accepted render, or null (message thread).
+    std::shared_ptr<dsp::RenderResult> getCurrentResult() const;
+
+    // One timer tick: collect a capture, publish a result, post a changed request.
+    void timerCallback() override;
+
+    //==============================================================================
+    // Preview.
+    void startPreview();
+    void stopPreview();
+    std::pair<float, float> getPreviewProgress() const noexcept;   // (swellFraction, secondsAfterSwell)
+
+    //==============================================================================
+    // Clip export (message thread). Empty text on failure.
+    juce::String getSwellFile();
+    juce::String getTailFile();
+    juce::String getSwellAndPhraseFile();
+    juce::String getRenderBaseName (const dsp::RenderResult& result);
+    static juce::String writeRenderWav (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::String& name);
+    static juce::File getRendersFolder();
+
+    //==============================================================================
+    // State properties on the parameter state's root (message thread).
+    void setDragMode (bool swellAndPhrase);
+    bool dragsSwellAndPhrase() const;
+    void setModuleOrder (const ModuleOrder& order);
+    ModuleOrder getModuleOrder() const;
+    void normaliseStateProperties();
+
+    //==============================================================================
+    // Compare slots (message thread).
+    juce::ValueTree captureSlotState();
+    void copyToOtherSlot();
+    void switchToSlot (int index);
+    void resetSlot (int index);
+    void restorePresetInfo (const juce::ValueTree& slot);
+
+    // Held by the timer tick and by every message-thread entry point a host may call
+    // from its own thread; recursive, never taken on the audio thread.
+    juce::CriticalSection& getMessageStateLock() noexcept { return messageStateLock; }
+
+    //==============================================================================
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    ParameterCache parameterCache;
+    std::unique_ptr<PresetManager, PresetManagerDeleter> presetManager;
+    InputCapture inputCapture;
+
+private:
+    RenderWorker renderWorker;
+
+    mutable std::mutex takeMutex;
+    std::shared_ptr<dsp::Take> currentTake;
+    std::shared_ptr<dsp::RenderResult> currentResult;
+
+    RenderSettings lastRequest;
+    bool lastRequestValid = false;
+
+    ExportCacheEntry swellClipCache, tailClipCache, swellAndPhraseClipCache, baseNameCache;
+
+    juce::SpinLock previewLock;
+    std::shared_ptr<dsp::RenderResult> previewResult;
+    const dsp::RenderResult* previewSource = nullptr;
+
+public:
+    std::atomic<bool> previewStartRequested { false };
+    std::atomic<bool> previewStopRequested { false };
+    std::atomic<bool> previewPlaying { false };
+    std::atomic<bool> previewLoop { false };
+    std::atomic<int> previewPosition { 0 };
+    std::atomic<int> previewSwellLength { 0 };
+
+    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<int> hostTimeSignatureNumerator { 4 };
+    std::atomic<int> hostTimeSignatureDenominator { 4 };
+    std::atomic<bool> hostPositionKnown { false };
+    std::atomic<double> currentSampleRate { 48000.0 };
+
+    juce::ValueTree compareSlots[2];
+
+    int activeSlot = 0;
+    int currentProgram = 0;
+    float editorScale = 0.0f;
+    int selectedEffect = 0;
+
+    static std::atomic<int> instanceCount;
+
+private:
+    juce::CriticalSection messageStateLock;
+
+    // Constructs presetManager (construction step after the parameter state).
+    void createPresetManager();
+
+    // The plain value of a row for the render snapshot; a non-finite value (a host or
+    // a stored file can send one) reads as the row's default.
+    float plainValue (int row) const noexcept;
+    void publishPreviewResult (std::shared_ptr<dsp::RenderResult> result);
+    juce::String exportClip (ExportCacheEntry& cache, int which);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesperonProcessor)
+};
+
+} // namespace vesperon
