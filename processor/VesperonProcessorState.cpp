@@ -1,64 +1,191 @@
 // Saved state, programs, compare slots and the preset manager hook-up.
-// Interim: no programs yet, the state holds the parameter tree only.
 #include "VesperonProcessor.h"
+
+#include "FactoryPresets.h"
+#include "PresetManager.h"
+#include "SavedState.h"
+
+#include <array>
 
 namespace vesperon
 {
 
-void PresetManagerDeleter::operator() (PresetManager*) const noexcept
+namespace
 {
-    // Nothing constructs a preset manager yet.
+    const juce::Identifier parametersType ("PARAMETERS");
+    const juce::Identifier takeType ("TAKE");
+    const juce::Identifier presetNameProperty ("presetName");
+    const juce::Identifier presetIndexProperty ("presetIndex");
+    const juce::Identifier presetDirtyProperty ("presetDirty");
 }
 
-void VesperonProcessor::createPresetManager() {}
+void PresetManagerDeleter::operator() (PresetManager* manager) const noexcept
+{
+    delete manager;
+}
 
-int VesperonProcessor::getNumPrograms() { return 1; }
-int VesperonProcessor::getCurrentProgram() { return currentProgram; }
-void VesperonProcessor::setCurrentProgram (int) {}
-const juce::String VesperonProcessor::getProgramName (int) { return {}; }
+void VesperonProcessor::createPresetManager()
+{
+    presetManager.reset (new PresetManager (parameters));
+}
+
+//==============================================================================
+int VesperonProcessor::getNumPrograms()
+{
+    return juce::jmax (1, getNumFactoryPresets());
+}
+
+int VesperonProcessor::getCurrentProgram()
+{
+    const juce::ScopedLock lock (messageStateLock);
+    return currentProgram;
+}
+
+void VesperonProcessor::setCurrentProgram (int index)
+{
+    const juce::ScopedLock lock (messageStateLock);
+
+    if (! juce::isPositiveAndBelow (index, getNumFactoryPresets()))
+        return;
+
+    currentProgram = index;
+    presetManager->loadFactoryPreset (index);
+}
+
+const juce::String VesperonProcessor::getProgramName (int index)
+{
+    return getFactoryPresetName (index);
+}
+
 void VesperonProcessor::changeProgramName (int, const juce::String&) {}
 
+//==============================================================================
 void VesperonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (messageStateLock);
-    juce::ValueTree session ("VESPERON_SESSION");
-    session.appendChild (parameters.copyState(), nullptr);
 
-    if (const auto xml = session.createXml())
-        copyXmlToBinary (*xml, destData);
+    const SessionValues values { editorScale, activeSlot, currentProgram, selectedEffect, previewLoop.load() };
+    const std::array<juce::ValueTree, 2> slots { compareSlots[0], compareSlots[1] };
+    const auto parameterCopy = parameters.copyState();
+    const auto take = getTake();
+
+    writeSessionTree (makeSessionTree (parameterCopy, values, slots, take.get()), destData);
 }
 
 void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const juce::ScopedLock lock (messageStateLock);
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto session = readSessionTree (data, sizeInBytes);
 
-    if (xml == nullptr)
-        return;
-
-    const auto session = juce::ValueTree::fromXml (*xml);
-
-    if (! session.isValid() || ! session.hasType ("VESPERON_SESSION"))
+    if (! session.isValid())
         return;
 
     const auto state = session.getChildWithName (parameters.state.getType());
 
     if (state.isValid())
-        parameters.replaceState (state);
+        parameters.replaceState (withFiniteParameterValues (state, parameters));
 
     normaliseStateProperties();
+
+    const auto values = readSessionValues (session, getNumPrograms());
+    editorScale = values.editorScale;
+    activeSlot = values.activeSlot;
+    currentProgram = values.program;
+    selectedEffect = values.selectedEffect;
+    previewLoop.store (values.previewLoop);
+
+    const auto slots = readSessionSlots (session);
+
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].isValid())
+            compareSlots[i] = slots[i];
+
+    const auto takeTree = session.getChildWithName (takeType);
+
+    if (! takeTree.isValid())
+        clearTake();
+    else if (auto take = takeFromValueTree (takeTree))
+        setTake (std::move (take));
+
     undoManager.clearUndoHistory();
 }
 
+//==============================================================================
 juce::ValueTree VesperonProcessor::captureSlotState()
 {
     const juce::ScopedLock lock (messageStateLock);
-    return parameters.copyState();
+    auto slot = parameters.copyState();
+    slot.setProperty (presetNameProperty, presetManager->currentName, nullptr);
+    slot.setProperty (presetIndexProperty, presetManager->currentIndex, nullptr);
+    slot.setProperty (presetDirtyProperty, presetManager->modified, nullptr);
+    return slot;
 }
 
-void VesperonProcessor::copyToOtherSlot() {}
-void VesperonProcessor::switchToSlot (int) {}
-void VesperonProcessor::resetSlot (int) {}
-void VesperonProcessor::restorePresetInfo (const juce::ValueTree&) {}
+void VesperonProcessor::copyToOtherSlot()
+{
+    const juce::ScopedLock lock (messageStateLock);
+    const auto slot = captureSlotState();
+    compareSlots[activeSlot] = slot;
+    compareSlots[1 - activeSlot] = slot.createCopy();
+}
+
+void VesperonProcessor::switchToSlot (int index)
+{
+    const juce::ScopedLock lock (messageStateLock);
+
+    // Only a parameter tree may become the parameter state.
+    if (! juce::isPositiveAndBelow (index, 2) || ! compareSlots[index].hasType (parametersType))
+        return;
+
+    compareSlots[activeSlot] = captureSlotState();
+    activeSlot = index;
+
+    const auto copy = withFiniteParameterValues (compareSlots[index], parameters);
+    auto* capture = parameters.getParameter (getParameterSpec (row::captureOn).id);
+    const bool captureWasOn = capture != nullptr && parameterCache.values[row::captureOn]->load() >= 0.5f;
+
+    parameters.replaceState (copy);   // under its own lock; clears the undo history
+    normaliseStateProperties();
+
+    if (capture != nullptr)
+        capture->setValueNotifyingHost (captureWasOn ? 1.0f : 0.0f);
+
+    restorePresetInfo (copy);
+}
+
+void VesperonProcessor::resetSlot (int index)
+{
+    const juce::ScopedLock lock (messageStateLock);
+
+    if (! juce::isPositiveAndBelow (index, 2))
+        return;
+
+    if (index != activeSlot)
+    {
+        switchToSlot (index);
+
+        if (index != activeSlot)
+            return;
+    }
+
+    for (int r = row::lengthMode; r < numParameterSpecs; ++r)
+        presetManager->resetParameter (r);
+
+    setModuleOrder (defaultModuleOrder());
+    presetManager->setCurrentPreset (0, "Init");
+    compareSlots[index] = captureSlotState();
+}
+
+void VesperonProcessor::restorePresetInfo (const juce::ValueTree& slot)
+{
+    const juce::ScopedLock lock (messageStateLock);
+
+    if (! slot.hasProperty (presetNameProperty))
+        return;
+
+    presetManager->restoreCurrentPreset ((int) slot.getProperty (presetIndexProperty, 0),
+                                         slot.getProperty (presetNameProperty).toString(),
+                                         (bool) slot.getProperty (presetDirtyProperty, false));
+}
 
 } // namespace vesperon
