@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace vesperon
@@ -14,7 +15,7 @@ template <typename Type>
 bool nearlyEqual (Type a, Type b) noexcept
 {
     if (! (std::isfinite (a) && std::isfinite (b)))
-        return ! (a < b) && ! (b < a);
+        return std::equal_to<Type>() (a, b);
 
     const auto diff = std::abs (a - b);
     return diff <= std::numeric_limits<Type>::min()

@@ -27,6 +27,9 @@ void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const
     if (buffer.getNumChannels() < 2)
         return;
 
+    // A decaying loop reaches the subnormal range, which is slow and never audible.
+    const juce::ScopedNoDenormals noDenormals;
+
     auto engine = std::make_unique<ReverbEngine>();
     engine->prepare (sampleRate, tuning, decaySeconds);
 
@@ -113,6 +116,8 @@ void applyPingPongEcho (juce::AudioBuffer<float>& buffer, double bpm, double sam
 void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTypeTuning& tuning, float decaySeconds,
                       double bpm, double sampleRate, const CancelFlag* cancel)
 {
+    const juce::ScopedNoDenormals noDenormals;
+
     if (type == 6)
     {
         runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel);

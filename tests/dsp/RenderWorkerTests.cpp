@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -67,6 +70,151 @@ TEST (RenderWorker, JobWithoutTakeIsDropped)
     auto r = waitForResult (worker);
     ASSERT_NE (r, nullptr);
     EXPECT_EQ (r->renderId, 1);
+}
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    // A job for the worker whose result can be told apart by its tempo.
+    vesperon::RenderSettings jobSettings (double bpm, int reverbType = 3)
+    {
+        vesperon::RenderSettings s;
+        s.bpm = bpm;
+        s.reverbType = reverbType;
+        return s;
+    }
+
+    // Long enough that three more jobs fit in easily: 10 s of phrase, shimmer and a tail.
+    vesperon::RenderSettings slowSettings (double bpm)
+    {
+        auto s = jobSettings (bpm, 6);
+        s.lengthSync = 5;
+        s.tailMode = 2;
+        s.reVerb = 50.0f;
+        return s;
+    }
+
+    bool waitUntil (const std::function<bool()>& condition, int limitMs = 120000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds (limitMs);
+
+        while (Clock::now() < end)
+        {
+            if (condition())
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return false;
+    }
+
+    // Posts `slow` and then `follower`, and returns once `slow` is known to be rendering
+    // while `follower` waits in the mailbox. The worker keeps its reference to a take
+    // until the render is published, while a waiting job's take is dropped the moment a
+    // newer job replaces it, so the test's own reference count tells the two apart.
+    bool startRenderWithJobWaiting (vesperon::RenderWorker& worker,
+                                    const std::shared_ptr<vesperon::dsp::Take>& slow, const vesperon::RenderSettings& slowJob,
+                                    const std::shared_ptr<vesperon::dsp::Take>& follower, const vesperon::RenderSettings& followerJob)
+    {
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            worker.postJob (slow, slowJob);
+
+            // Usually enough for the worker to take the job; the count below decides.
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            worker.postJob (follower, followerJob);
+
+            if (slow.use_count() == 2)
+                return true;
+
+            // The slow job was replaced before it started: let the follower finish and retry.
+            waitUntil ([&] { return follower.use_count() == 1; });
+            worker.takeLatestResult();
+        }
+
+        return false;
+    }
+}
+
+TEST (RenderWorker, ThreeQuickJobsDuringARenderGiveOneMoreRenderOfTheThird)
+{
+    vesperon::RenderWorker worker;
+    worker.startThread();
+
+    const auto slow = noiseTake (10.0);
+    const auto second = noiseTake (1.0), third = noiseTake (1.0), fourth = noiseTake (1.0);
+    ASSERT_TRUE (startRenderWithJobWaiting (worker, slow, slowSettings (101.0), second, jobSettings (102.0)));
+    worker.postJob (third, jobSettings (103.0));
+    worker.postJob (fourth, jobSettings (104.0));
+
+    // Only the last posted job is still referenced by the mailbox.
+    EXPECT_EQ (second.use_count(), 1);
+    EXPECT_EQ (third.use_count(), 1);
+
+    std::vector<std::shared_ptr<vesperon::dsp::RenderResult>> results;
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        if (auto r = worker.takeLatestResult())
+            results.push_back (std::move (r));
+
+        return ! results.empty() && results.back()->bpm == 104.0;
+    }));
+
+    const auto& last = *results.back();
+    const int firstId = results.front()->bpm == 101.0 ? results.front()->renderId : last.renderId - 1;
+    EXPECT_EQ (last.renderId, firstId + 1);
+    EXPECT_LE (results.size(), 2u);
+
+    for (const auto& r : results)
+        EXPECT_TRUE (r->bpm == 101.0 || r->bpm == 104.0) << r->bpm;
+
+    // Nothing else follows.
+    EXPECT_TRUE (waitUntil ([&] { return fourth.use_count() == 1; }));
+    EXPECT_EQ (worker.takeLatestResult(), nullptr);
+}
+
+TEST (RenderWorker, AnUncollectedResultIsReplacedByTheNext)
+{
+    vesperon::RenderWorker worker;
+    worker.startThread();
+
+    worker.postJob (noiseTake (0.05), jobSettings (90.0));
+    const auto first = waitForResult (worker);
+    ASSERT_NE (first, nullptr);
+
+    const auto slow = noiseTake (10.0), next = noiseTake (0.5);
+    ASSERT_TRUE (startRenderWithJobWaiting (worker, slow, slowSettings (91.0), next, jobSettings (92.0)));
+
+    // Collect nothing until the second of the two renders is published.
+    ASSERT_TRUE (waitUntil ([&] { return next.use_count() == 1; }));
+
+    const auto collected = worker.takeLatestResult();
+    ASSERT_NE (collected, nullptr);
+    EXPECT_EQ (collected->bpm, 92.0);
+    EXPECT_EQ (collected->renderId, first->renderId + 2);
+    EXPECT_EQ (worker.takeLatestResult(), nullptr);
+}
+
+TEST (RenderWorker, DestroyingDuringALongRenderReturnsPromptly)
+{
+    auto take = noiseTake (10.0, 96000.0);
+    auto s = slowSettings (20.0);
+    s.sampleRate = 96000.0;
+    s.lengthSync = 6;   // 48 s of swell at 20 BPM: a render of many seconds if it ran to the end
+
+    Clock::time_point start;
+    {
+        vesperon::RenderWorker worker;
+        worker.startThread();
+        ASSERT_TRUE (startRenderWithJobWaiting (worker, take, s, noiseTake (0.05), jobSettings (120.0)));
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));   // well inside the render
+        start = Clock::now();
+    }
+
+    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (4000));
+    EXPECT_EQ (take.use_count(), 1);
 }
 
 TEST (RenderWorker, IdleWorkerStopsPromptly)

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "RenderTypes.h"
+
+#include <cmath>
+#include <memory>
+
+namespace vesperon::test
+{
+
+// Deterministic phrase material: plucked decaying partials over a little noise.
+inline std::shared_ptr<dsp::Take> pluckTake (double seconds, double rate, int channels = 2, float noise = 0.05f)
+{
+    auto take = dsp::makeSharedTake();
+    take->sampleRate = rate;
+    take->buffer.setSize (channels, (int) (seconds * rate));
+    juce::Random random (42);
+
+    const double pluckEvery = 0.11 * rate;
+
+    for (int i = 0; i < take->buffer.getNumSamples(); ++i)
+    {
+        const double sinceStart = std::fmod ((double) i, pluckEvery);
+        const double pluckIndex = std::floor ((double) i / pluckEvery);
+        const double hz = 220.0 * std::pow (2.0, std::fmod (pluckIndex * 5.0, 12.0) / 12.0);
+        const double env = std::exp (-sinceStart / (0.03 * rate));
+        const double t = (double) i / rate;
+        const double tone = env * (0.6 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * t)
+                                   + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 2.0 * hz * t));
+
+        for (int c = 0; c < channels; ++c)
+            take->buffer.setSample (c, i, (float) tone * (c == 0 ? 1.0f : 0.8f) + noise * (random.nextFloat() * 2.0f - 1.0f));
+    }
+
+    return take;
+}
+
+inline std::shared_ptr<dsp::Take> noiseTake (double seconds, double rate, float amplitude = 0.25f)
+{
+    auto take = dsp::makeSharedTake();
+    take->sampleRate = rate;
+    take->buffer.setSize (2, (int) (seconds * rate));
+    juce::Random random (7);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < take->buffer.getNumSamples(); ++i)
+            take->buffer.setSample (c, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+
+    return take;
+}
+
+inline std::shared_ptr<dsp::Take> silentTake (double seconds, double rate)
+{
+    auto take = dsp::makeSharedTake();
+    take->sampleRate = rate;
+    take->buffer.setSize (2, (int) (seconds * rate));
+    take->buffer.clear();
+    return take;
+}
+
+inline juce::AudioBuffer<float> filledBuffer (int channels, int n, float value)
+{
+    juce::AudioBuffer<float> b (channels, n);
+
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill (b.getWritePointer (c), value, n);
+
+    return b;
+}
+
+// Every sample finite and either zero or normal (no subnormals).
+inline bool allFiniteAndNormal (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const float x = b.getSample (c, i);
+
+            if (! std::isfinite (x) || (x != 0.0f && ! std::isnormal (x)))
+                return false;
+        }
+
+    return true;
+}
+
+inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+
+    for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+
+    return worst;
+}
+
+inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+
+} // namespace vesperon::test
