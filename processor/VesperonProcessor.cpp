@@ -1,6 +1,7 @@
 #include "VesperonProcessor.h"
 
 #include "FileAttributes.h"
+#include "TextStyles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,11 @@ VesperonProcessor::VesperonProcessor()
 VesperonProcessor::~VesperonProcessor()
 {
     stopTimer();
-    --instanceCount;
+
+    // The editor's text layouts and decoded assets are shared by every instance in
+    // the process; the last one to go empties them.
+    if (--instanceCount == 0)
+        ui::clearUiCaches();
 }
 
 //==============================================================================

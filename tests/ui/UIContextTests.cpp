@@ -1,0 +1,126 @@
+#include "AssetStore.h"
+#include "TextStyles.h"
+#include "UIContext.h"
+#include "VesperonProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesperon;
+using namespace vesperon::ui;
+
+namespace
+{
+struct GestureLog : juce::AudioProcessorListener
+{
+    int begins = 0, ends = 0, changes = 0;
+    int lastIndex = -1;
+    float lastValue = -1.0f;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        ++changes;
+        lastIndex = index;
+        lastValue = value;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+};
+
+struct UIContextTest : ::testing::Test
+{
+    VesperonProcessor processor;
+    AnimationManager animation;
+    UIContext context = makeUIContext (processor, animation);
+    GestureLog log;
+
+    void SetUp() override { processor.addListener (&log); }
+    void TearDown() override { processor.removeListener (&log); }
+
+    float plain (int r) const { return processor.parameterCache.values[static_cast<size_t> (r)]->load(); }
+    juce::String transaction() const { return processor.undoManager.getCurrentTransactionName(); }
+};
+}
+
+TEST_F (UIContextTest, FieldsAreTheProcessorsOwn)
+{
+    EXPECT_EQ (&context.parameters, &processor.parameters);
+    EXPECT_EQ (&context.parameterCache, &processor.parameterCache);
+    EXPECT_EQ (&context.animation, &animation);
+}
+
+TEST_F (UIContextTest, TransactionNames)
+{
+    struct Case
+    {
+        int row;
+        const char* undoName;
+        const char* transaction;
+    };
+
+    // Named after the row's display name unless the control gives its own name.
+    for (const auto& c : { Case { row::reverbType, "", "Reverb Type" }, Case { row::lengthSync, "Length", "Length" },
+                           Case { row::gapMs, "", "Gap" }, Case { row::gatePattern, "Gate pattern", "Gate pattern" },
+                           Case { row::riserOn, "TAPE LIFT", "TAPE LIFT" } })
+    {
+        context.setParameter (c.row, 1.0f, c.undoName);
+        EXPECT_EQ (transaction(), c.transaction) << c.row;
+    }
+
+    context.beginUndoTransaction (row::width);
+    EXPECT_EQ (transaction(), juce::String (getParameterSpec (row::width).name));
+
+    // Rows outside the table change nothing and name nothing.
+    const auto before = log.changes;
+    for (const int r : { -1, numParameterSpecs, 1000 })
+    {
+        context.setParameter (r, 1.0f, "Nothing");
+        context.beginUndoTransaction (r);
+    }
+    EXPECT_EQ (transaction(), juce::String (getParameterSpec (row::width).name));
+    EXPECT_EQ (log.changes, before);
+}
+
+TEST_F (UIContextTest, ValuesAreSnappedAndClampedAndGesturesAlwaysSent)
+{
+    struct Case
+    {
+        int row;
+        float requested, stored;
+    };
+
+    for (const auto& c : { Case { row::gapMs, 1.0e6f, 100.0f }, Case { row::gapMs, -80.0f, -50.0f },
+                           Case { row::gapMs, 12.5f, 12.5f }, Case { row::reverbType, 2.6f, 3.0f },
+                           Case { row::reverbType, 99.0f, 7.0f }, Case { row::gatePattern, 1234.4f, 1234.0f } })
+    {
+        context.setParameter (c.row, c.requested);
+        EXPECT_FLOAT_EQ (plain (c.row), c.stored) << getParameterSpec (c.row).id << " " << c.requested;
+    }
+
+    // The same value again: still one begin, one change and one end.
+    const GestureLog before = log;
+    context.setParameter (row::gapMs, plain (row::gapMs));
+    EXPECT_EQ (log.begins, before.begins + 1);
+    EXPECT_EQ (log.changes, before.changes + 1);
+    EXPECT_EQ (log.ends, before.ends + 1);
+    EXPECT_EQ (log.lastIndex, row::gapMs);
+}
+
+TEST (LastInstance, EmptiesTheEditorCaches)
+{
+    auto& cache = TextLayoutCache::instance();
+    auto first = std::make_unique<VesperonProcessor>();
+    auto second = std::make_unique<VesperonProcessor>();
+
+    getTrackedText ("CAPTURE", TextStyleId::control);
+    const juce::Image logo = AssetStore::instance().getImage ("ulvak-hex-bolt.png");
+
+    first.reset();
+    EXPECT_FALSE (cache.layouts.empty());
+    EXPECT_EQ (AssetStore::instance().getImage ("ulvak-hex-bolt.png").getPixelData(), logo.getPixelData());
+
+    second.reset();
+    EXPECT_TRUE (cache.layouts.empty());
+    EXPECT_EQ (cache.generation, -1);
+    EXPECT_NE (AssetStore::instance().getImage ("ulvak-hex-bolt.png").getPixelData(), logo.getPixelData());
+}

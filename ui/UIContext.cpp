@@ -1,0 +1,48 @@
+#include "UIContext.h"
+
+#include "VesperonProcessor.h"
+
+namespace vesperon::ui
+{
+namespace
+{
+bool validRow (int row)
+{
+    return row >= 0 && row < numParameterSpecs;
+}
+}
+
+UIContext makeUIContext (VesperonProcessor& processor, AnimationManager& animation)
+{
+    return { processor, processor.parameters, processor.parameterCache, animation };
+}
+
+void UIContext::beginUndoTransaction (int row) const
+{
+    if (! validRow (row))
+        return;
+
+    if (auto* undo = parameters.undoManager)
+        undo->beginNewTransaction (getParameterSpec (row).name);
+}
+
+void UIContext::setParameter (int row, float plainValue, const juce::String& undoName) const
+{
+    if (! validRow (row))
+        return;
+
+    const auto& spec = getParameterSpec (row);
+    auto* parameter = parameters.getParameter (spec.id);
+
+    if (parameter == nullptr)
+        return;
+
+    if (auto* undo = parameters.undoManager)
+        undo->beginNewTransaction (undoName.isNotEmpty() ? undoName : juce::String (spec.name));
+
+    // The gesture goes out even when the value stays, so hosts see a complete edit.
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    parameter->endChangeGesture();
+}
+}
