@@ -26,8 +26,9 @@ namespace
     }
 } // namespace
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
-    : parameters (&state)
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, juce::CriticalSection* sharedLock)
+    : parameters (&state),
+      stateLock (sharedLock != nullptr ? *sharedLock : ownLock)
 {
     rescanUserPresets();
     currentName = "Init";
@@ -48,6 +49,7 @@ void PresetManager::setCurrentPreset (int index, const juce::String& name)
 
 void PresetManager::restoreCurrentPreset (int index, const juce::String& name, bool isModified)
 {
+    const juce::ScopedLock lock (stateLock);
     // Slots from a project may carry any index; keep it inside the combined list.
     currentIndex = juce::jlimit (0, getCombinedListSize() - 1, index);
     currentName = name;
@@ -57,11 +59,13 @@ void PresetManager::restoreCurrentPreset (int index, const juce::String& name, b
 
 int PresetManager::getCombinedListSize() const
 {
+    const juce::ScopedLock lock (stateLock);
     return getNumFactoryPresets() + userPresetNames.size();
 }
 
 void PresetManager::setParameterValue (int row, float plainValue)
 {
+    const juce::ScopedLock lock (stateLock);
     if (auto* parameter = parameterOfRow (*parameters, row))
     {
         if (std::isfinite (plainValue))
@@ -73,12 +77,14 @@ void PresetManager::setParameterValue (int row, float plainValue)
 
 void PresetManager::resetParameter (int row)
 {
+    const juce::ScopedLock lock (stateLock);
     if (auto* parameter = parameterOfRow (*parameters, row))
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
 
 void PresetManager::applyPresetTree (const juce::ValueTree& state)
 {
+    const juce::ScopedLock lock (stateLock);
     if (! state.isValid())
         return;
 
@@ -98,6 +104,7 @@ void PresetManager::applyPresetTree (const juce::ValueTree& state)
 
 void PresetManager::loadFactoryPreset (int index)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto& presets = getFactoryPresets();
 
     if (! juce::isPositiveAndBelow (index, (int) presets.size()))
@@ -117,11 +124,13 @@ void PresetManager::loadFactoryPreset (int index)
 
 void PresetManager::rescanUserPresets()
 {
+    const juce::ScopedLock lock (stateLock);
     userPresetNames = scanPresetNames (getPresetsFolder());
 }
 
 bool PresetManager::isUserPreset (const juce::String& name) const
 {
+    const juce::ScopedLock lock (stateLock);
     return userPresetNames.contains (name, false);
 }
 
@@ -133,6 +142,7 @@ int PresetManager::combinedIndexOfUserPreset (const juce::String& name) const
 
 bool PresetManager::loadUserPreset (const juce::String& name)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto state = readPresetFile (presetFileFor (getPresetsFolder(), name));
 
     if (! state.isValid())
@@ -155,6 +165,7 @@ bool PresetManager::loadUserPreset (const juce::String& name)
 
 bool PresetManager::saveUserPreset (const juce::String& name)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto file = presetFileFor (getPresetsFolder(), name);
 
     if (file == juce::File())
@@ -170,6 +181,7 @@ bool PresetManager::saveUserPreset (const juce::String& name)
 
 bool PresetManager::deleteUserPreset (const juce::String& name)
 {
+    const juce::ScopedLock lock (stateLock);
     if (! isUserPreset (name))
         return false;
 
@@ -194,6 +206,7 @@ void PresetManager::loadNext()
 
 void PresetManager::step (int direction)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto numFactory = getNumFactoryPresets();
     auto total = getCombinedListSize();
 
@@ -231,6 +244,7 @@ void PresetManager::step (int direction)
 
 void PresetManager::randomise()
 {
+    const juce::ScopedLock lock (stateLock);
     for (const auto& setting : drawRandomSettings (rollGenerator()))
         setParameterValue (setting.parameterIndex, setting.value);
 

@@ -11,10 +11,15 @@ namespace vesperon
 // preset names, and every way presets become parameter changes. Message thread only.
 //
 // Combined list: 0 .. 13 are the factory presets, 14 + k is userPresetNames[k].
+//
+// A host may call program and state functions on a thread of its own while the editor
+// works on the message thread, so every operation holds the lock the processor passes
+// in (its message-state lock); without one the manager uses a lock of its own.
 class PresetManager
 {
 public:
-    explicit PresetManager (juce::AudioProcessorValueTreeState& parameters);
+    explicit PresetManager (juce::AudioProcessorValueTreeState& parameters,
+                            juce::CriticalSection* sharedLock = nullptr);
 
     void setCurrentPreset (int index, const juce::String& name);
     void restoreCurrentPreset (int index, const juce::String& name, bool modified);
@@ -54,6 +59,9 @@ public:
     bool modified = false;
 
 private:
+    juce::CriticalSection ownLock;
+    juce::CriticalSection& stateLock;
+
     void step (int direction);
     void presetChanged();
     int combinedIndexOfUserPreset (const juce::String& name) const;

@@ -181,7 +181,13 @@ void writeSessionTree (const juce::ValueTree& session, juce::MemoryBlock& destDa
 
 juce::ValueTree readSessionTree (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    // The framework's reader takes the text as UTF-8 without checking it.
+    const auto textBytes = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (textBytes > 0 && ! isValidUtf8 (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, textBytes)))
         return {};
 
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes))

@@ -1,5 +1,7 @@
 #include "StoredXml.h"
 
+#include <limits>
+
 namespace vesperon
 {
 
@@ -19,6 +21,21 @@ namespace
             dropBinaryAttributes (*child);
     }
 } // namespace
+
+bool isValidUtf8 (const void* data, size_t numBytes)
+{
+    return numBytes <= (size_t) std::numeric_limits<int>::max()
+        && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes);
+}
+
+std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::MemoryBlock& bytes)
+{
+    if (! isValidUtf8 (bytes.getData(), bytes.getSize()))
+        return {};
+
+    // As the framework reads a text file (a leading byte-order mark is skipped).
+    return juce::parseXML (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+}
 
 juce::ValueTree treeFromStoredXml (juce::XmlElement& xml)
 {

@@ -83,7 +83,12 @@ juce::ValueTree readPresetFile (const juce::File& file)
     if (file == juce::File() || ! platform::isExistingRegularFile (file))
         return {};
 
-    if (auto xml = juce::parseXML (file))
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return {};
+
+    if (auto xml = parseStoredXml (bytes))
         return treeFromStoredXml (*xml);
 
     return {};

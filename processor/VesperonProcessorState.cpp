@@ -26,7 +26,7 @@ void PresetManagerDeleter::operator() (PresetManager* manager) const noexcept
 
 void VesperonProcessor::createPresetManager()
 {
-    presetManager.reset (new PresetManager (parameters));
+    presetManager.reset (new PresetManager (parameters, &messageStateLock));
 }
 
 //==============================================================================

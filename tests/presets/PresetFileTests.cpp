@@ -149,6 +149,9 @@ TEST_F (PresetFileTest, LoadAppliesRowsAndOrderOnlyAndToleratesOddFiles)
           <PARAM id="unknownThing" value="3"/>
         </SOMETHING>)");
     writePreset ("Broken", "<PARAMETERS><PARAM id=");
+    // Found by fuzzing: malformed UTF-8 made the XML reader run past the text.
+    ASSERT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile ("garbled-utf8.reverb")
+                     .copyFileTo (presetsFolder().getChildFile ("Garbled.reverb")));
     presets().rescanUserPresets();
 
     ASSERT_TRUE (presets().loadUserPreset ("Odd"));
@@ -165,6 +168,7 @@ TEST_F (PresetFileTest, LoadAppliesRowsAndOrderOnlyAndToleratesOddFiles)
 
     set (row::shape, 40.0f);
     EXPECT_FALSE (presets().loadUserPreset ("Broken"));
+    EXPECT_FALSE (presets().loadUserPreset ("Garbled"));
     EXPECT_FALSE (presets().loadUserPreset ("Missing"));
     EXPECT_FLOAT_EQ (value (row::shape), 40.0f);
     EXPECT_EQ (presets().currentName, "Odd");

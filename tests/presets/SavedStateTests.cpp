@@ -237,6 +237,13 @@ TEST_F (SavedStateTest, BlocksThatAreNotOurStateChangeNothing)
     std::memset (juce::addBytesToPointer (negativeCount.getData(), 4), 0xff, 4);
     juce::MemoryBlock notXml (valid.getData(), 8);
     notXml.append ("this is not xml", 15);
+    // Found by fuzzing: malformed UTF-8 made the XML reader run past the text.
+    juce::MemoryBlock garbled;
+    ASSERT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile ("garbled-utf8.reverb").loadFileAsData (garbled));
+    juce::MemoryBlock invalidUtf8 (valid.getData(), 4);
+    const auto garbledSize = (juce::uint32) garbled.getSize();
+    invalidUtf8.append (&garbledSize, 4);
+    invalidUtf8.append (garbled.getData(), garbled.getSize());
 
     const std::pair<juce::MemoryBlock, const char*> blocks[] = {
         { juce::MemoryBlock(), "empty" },
@@ -245,6 +252,7 @@ TEST_F (SavedStateTest, BlocksThatAreNotOurStateChangeNothing)
         { zeroCount, "zero text count" },
         { negativeCount, "negative text count" },
         { notXml, "not XML" },
+        { invalidUtf8, "text that is not UTF-8" },
         { container ("<PARAMETERS effectOrder=\"freeze\"/>"), "a parameter tree, not a session" },
     };
 

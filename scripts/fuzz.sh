@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (everything instrumented, ASan + UBSan) in
+# build-fuzz and runs each for a bounded time on a copy of its committed seed corpus.
+# Exits non-zero when any target finds a crash; the crashing input is kept in
+# build-fuzz/artifacts/ so it can become a regression case in the unit tests.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+seconds="${VESPERON_FUZZ_SECONDS:-60}"
+jobs="${VESPERON_FUZZ_BUILD_JOBS:-$(nproc)}"
+build="${VESPERON_FUZZ_BUILD_DIR:-build-fuzz}"
+seeds="tests/fuzz/corpus"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DVESPERON_BUILD_FUZZERS=ON -DVESPERON_BUILD_PLUGIN=OFF -DVESPERON_BUILD_BENCH=OFF
+cmake --build "$build" --parallel "$jobs" --target vesperon_fuzzers
+
+artifacts="$root/$build/artifacts"
+mkdir -p "$artifacts"
+status=0
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+for target in state preset_file module_order; do
+    binary="$(find "$build" -type f -name "${target}_fuzzer" -perm -u+x | head -n 1)"
+    work="$(mktemp -d)"
+    echo "== fuzz ${target} for ${seconds} s"
+
+    # New inputs go into the scratch folder; the committed seeds are only read.
+    if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=16384 \
+            -dict="tests/fuzz/${target}.dict" -artifact_prefix="$artifacts/${target}-" \
+            -print_final_stats=1 "$work" "$seeds/$target"; then
+        echo "fuzz ${target}: crash, input kept under $artifacts" >&2
+        status=1
+    fi
+
+    rm -rf "$work"
+done
+
+exit $status
