@@ -35,18 +35,22 @@ inline int floorToInt (double x) noexcept
     return (x < (double) i) ? i - 1 : i;
 }
 
-// sin (2 pi phase) for a phase in [0, 1), error below 1e-7. The reverb lines and the
-// chorus evaluate one of these per sample, where the library sine dominated the cost.
+// sin (2 pi x) for x in [-0.5, 0.5], error below 1e-9: the Taylor series to the 19th
+// power, which needs no branches, so loops over it vectorise. The reverb lines and the
+// chorus evaluate one per sample, where the library sine dominated the render's cost.
+inline double sinTwoPiCentred (double x) noexcept
+{
+    const double t = x * 6.283185307179586;
+    const double t2 = t * t;
+    return t * (1.0 + t2 * (-1.0 / 6.0 + t2 * (1.0 / 120.0 + t2 * (-1.0 / 5040.0 + t2 * (1.0 / 362880.0
+           + t2 * (-1.0 / 39916800.0 + t2 * (1.0 / 6227020800.0 + t2 * (-1.0 / 1307674368000.0
+           + t2 * (1.0 / 355687428096000.0 + t2 * (-1.0 / 121645100408832000.0))))))))));
+}
+
+// sin (2 pi phase) for a phase in [0, 1).
 inline double sinTwoPi (double phase) noexcept
 {
-    double x = phase >= 0.5 ? phase - 1.0 : phase;           // [-0.5, 0.5)
-    const double a = std::abs (x);
-    const double folded = std::min (a, 0.5 - a);              // [0, 0.25]
-    const double t = folded * 6.283185307179586;               // [0, pi/2]
-    const double t2 = t * t;
-    const double p = t * (1.0 + t2 * (-1.0 / 6.0 + t2 * (1.0 / 120.0 + t2 * (-1.0 / 5040.0
-                      + t2 * (1.0 / 362880.0 + t2 * (-1.0 / 39916800.0 + t2 * (1.0 / 6227020800.0)))))));
-    return x < 0.0 ? -p : p;
+    return sinTwoPiCentred (phase >= 0.5 ? phase - 1.0 : phase);
 }
 
 } // namespace vesperon

@@ -35,16 +35,35 @@ namespace
         return n;
     }
 
-    inline float runAllpass (ReverbAllpass& ap, float x) noexcept
+    // Within one run of indices every slot is read before it is written and no two
+    // samples share a slot, so the loop has no carried dependency.
+    void runAllpassBlock (ReverbAllpass& ap, float* samples, int n) noexcept
     {
-        const float b = ap.buffer[(size_t) ap.index];
-        const float w = x + ap.gain * b;
-        ap.buffer[(size_t) ap.index] = w;
+        float* const __restrict ring = ap.buffer.data();
+        float* const __restrict x = samples;
+        const float g = ap.gain;
+        int index = ap.index;
 
-        if (++ap.index == ap.length)
-            ap.index = 0;
+        for (int k = 0; k < n;)
+        {
+            const int run = std::min (n - k, ap.length - index);
 
-        return b - ap.gain * w;
+            for (int j = 0; j < run; ++j)
+            {
+                const float b = ring[index + j];
+                const float w = x[k + j] + g * b;
+                ring[index + j] = w;
+                x[k + j] = b - g * w;
+            }
+
+            k += run;
+            index += run;
+
+            if (index == ap.length)
+                index = 0;
+        }
+
+        ap.index = index;
     }
 }
 
@@ -62,6 +81,8 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
         line.modDepthSamples = (double) tuning.modDepthMs * 0.001 * sr;
         line.lfoPhase = 0.125 * (double) i;
         line.lfoIncrement = (0.85 + 0.05 * (double) i) * (double) tuning.modRateHz / sr;
+        lfoStepCos[i] = std::cos (2.0 * juce::MathConstants<double>::pi * line.lfoIncrement);
+        lfoStepSin[i] = std::sin (2.0 * juce::MathConstants<double>::pi * line.lfoIncrement);
 
         const int ringSize = nextPowerOfTwoAbove ((int) std::ceil (line.delaySamples + line.modDepthSamples) + 3);
         line.buffer.assign ((size_t) ringSize, 0.0f);
@@ -88,6 +109,13 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
     prepareDiffusers (diffusersLeft, kReverbDiffuserMs[0]);
     prepareDiffusers (diffusersRight, kReverbDiffuserMs[1]);
 
+    double shortestLine = lines[0].delaySamples;
+
+    for (const auto& line : lines)
+        shortestLine = std::min (shortestLine, line.delaySamples);
+
+    blockSize = std::max (1, std::min (maxBlock, (int) std::floor (shortestLine) - 1));
+
     preDelaySamples = (int) ((double) tuning.preDelayMs * 0.001 * sr);
     preDelayRing.assign ((size_t) std::max (1, preDelaySamples + 1) * 2, 0.0f);
     preDelayIndex = 0;
@@ -95,91 +123,145 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
 
 void ReverbEngine::process (float* left, float* right, int numSamples) noexcept
 {
-    const int frames = (int) (preDelayRing.size() / 2);
-    const bool modulated = lines[0].modDepthSamples > 0.0;
+    for (int start = 0; start < numSamples; start += blockSize)
+        processBlock (left + start, right + start, std::min (blockSize, numSamples - start));
+}
 
-    for (int s = 0; s < numSamples; ++s)
+void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
+{
+    // Reads of this block reach at most sample (end - shortest delay + 1), which was
+    // written before the block began; the feedback writes therefore wait until every
+    // tap of the block is read, in stages that each vectorise.
+    float inL[maxBlock], inR[maxBlock];
+
+    if (preDelaySamples > 0)
     {
-        float xL = left[s];
-        float xR = right[s];
+        const int frames = (int) (preDelayRing.size() / 2);
 
-        if (preDelaySamples > 0)
+        for (int k = 0; k < n; ++k)
         {
-            preDelayRing[(size_t) preDelayIndex * 2] = xL;
-            preDelayRing[(size_t) preDelayIndex * 2 + 1] = xR;
+            preDelayRing[(size_t) preDelayIndex * 2] = left[k];
+            preDelayRing[(size_t) preDelayIndex * 2 + 1] = right[k];
             int readIndex = preDelayIndex + frames - preDelaySamples;
 
             if (readIndex >= frames)
                 readIndex -= frames;
 
-            xL = preDelayRing[(size_t) readIndex * 2];
-            xR = preDelayRing[(size_t) readIndex * 2 + 1];
+            inL[k] = preDelayRing[(size_t) readIndex * 2];
+            inR[k] = preDelayRing[(size_t) readIndex * 2 + 1];
 
             if (++preDelayIndex == frames)
                 preDelayIndex = 0;
         }
+    }
+    else
+    {
+        std::copy (left, left + n, inL);
+        std::copy (right, right + n, inR);
+    }
 
-        float dL = xL, dR = xR;
+    for (auto& ap : diffusersLeft)
+        runAllpassBlock (ap, inL, n);
 
-        for (auto& ap : diffusersLeft)
-            dL = runAllpass (ap, dL);
+    for (auto& ap : diffusersRight)
+        runAllpassBlock (ap, inR, n);
 
-        for (auto& ap : diffusersRight)
-            dR = runAllpass (ap, dR);
+    float taps[8][maxBlock];
+    double delays[8][maxBlock];
+    const bool modulated = lines[0].modDepthSamples > 0.0;
 
-        float y[8];
+    if (modulated)
+    {
+        // sin (2 pi phase) exactly at the block start, then rotated one step per sample;
+        // over one block the rotation drifts by less than 1e-13.
+        double sine[8], cosine[8], base[8], halfDepth[8];
 
         for (size_t i = 0; i < 8; ++i)
         {
             auto& line = lines[i];
-            double d = line.delaySamples;
+            const double x = line.lfoPhase >= 0.5 ? line.lfoPhase - 1.0 : line.lfoPhase;
+            const double quarterOn = x + 0.25;
+            sine[i] = sinTwoPiCentred (x);
+            cosine[i] = sinTwoPiCentred (quarterOn >= 0.5 ? quarterOn - 1.0 : quarterOn);
+            base[i] = line.delaySamples;
+            halfDepth[i] = line.modDepthSamples * 0.5;
 
-            if (modulated)
-            {
-                d += (sinTwoPi (line.lfoPhase) + 1.0) * line.modDepthSamples * 0.5;
-                line.lfoPhase += line.lfoIncrement;
-
-                if (line.lfoPhase >= 1.0)
-                    line.lfoPhase -= 1.0;
-            }
-
-            const double position = (double) line.writeIndex - d;
-            const int n = floorToInt (position);
-            const double frac = position - (double) n;
-            const float a = line.buffer[(size_t) (n & line.mask)];
-            const float b = line.buffer[(size_t) ((n + 1) & line.mask)];
-            const float tap = (float) ((double) a + (double) (b - a) * frac);
-            line.dampState = tap + (line.dampState - tap) * dampCoef;
-            y[i] = line.dampState * line.feedbackGain;
+            line.lfoPhase += line.lfoIncrement * (double) n;
+            line.lfoPhase -= std::floor (line.lfoPhase);
         }
 
-        left[s] = 0.5f * (y[0] - y[2] + y[4] - y[6]);
-        right[s] = 0.5f * (y[1] - y[3] + y[5] - y[7]);
+        for (int k = 0; k < n; ++k)
+        {
+            for (size_t i = 0; i < 8; ++i)
+            {
+                delays[i][k] = base[i] + (sine[i] + 1.0) * halfDepth[i];
+                const double s = sine[i] * lfoStepCos[i] + cosine[i] * lfoStepSin[i];
+                cosine[i] = cosine[i] * lfoStepCos[i] - sine[i] * lfoStepSin[i];
+                sine[i] = s;
+            }
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i < 8; ++i)
+            std::fill (delays[i], delays[i] + n, lines[i].delaySamples);
+    }
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const auto& line = lines[i];
+        const float* const ring = line.buffer.data();
+        const int mask = line.mask;
+
+        for (int k = 0; k < n; ++k)
+        {
+            const double position = (double) ((line.writeIndex + k) & mask) - delays[i][k];
+            const int whole = floorToInt (position);
+            const double frac = position - (double) whole;
+            const float a = ring[whole & mask];
+            const float b = ring[(whole + 1) & mask];
+            taps[i][k] = (float) ((double) a + (double) (b - a) * frac);
+        }
+    }
+
+    float damp[8], gains[8];
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        damp[i] = lines[i].dampState;
+        gains[i] = lines[i].feedbackGain;
+    }
+
+    const float coef = dampCoef;
+
+    for (int k = 0; k < n; ++k)
+    {
+        float y[8];
+
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const float tap = taps[i][k];
+            damp[i] = tap + (damp[i] - tap) * coef;
+            y[i] = damp[i] * gains[i];
+        }
+
+        left[k] = 0.5f * (y[0] - y[2] + y[4] - y[6]);
+        right[k] = 0.5f * (y[1] - y[3] + y[5] - y[7]);
 
         hadamard8 (y);
 
         for (size_t i = 0; i < 8; ++i)
         {
             auto& line = lines[i];
-            line.buffer[(size_t) line.writeIndex] = (i < 4 ? 0.5f * dL : 0.5f * dR) + y[i];
-            line.writeIndex = (line.writeIndex + 1) & line.mask;
+            line.buffer[(size_t) ((line.writeIndex + k) & line.mask)] = (i < 4 ? 0.5f * inL[k] : 0.5f * inR[k]) + y[i];
         }
     }
-}
 
-void hadamard8 (float* v) noexcept
-{
-    for (int span = 1; span < 8; span <<= 1)
-        for (int start = 0; start < 8; start += span * 2)
-            for (int j = start; j < start + span; ++j)
-            {
-                const float p = v[j], q = v[j + span];
-                v[j] = p + q;
-                v[j + span] = p - q;
-            }
-
-    for (int j = 0; j < 8; ++j)
-        v[j] *= 0.35355338f;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        lines[i].dampState = damp[i];
+        lines[i].writeIndex = (lines[i].writeIndex + n) & lines[i].mask;
+    }
 }
 
 } // namespace vesperon

@@ -63,6 +63,17 @@ public:
     // In place; state carries on from one call to the next.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // Every line reads at least this many samples behind its write position, so a block
+    // this long can read all its taps before writing any feedback (same result as
+    // running sample by sample, but the work vectorises).
+    static constexpr int maxBlock = 64;
+    int blockSize = 1;
+
+    // One LFO step as a rotation: within a block each line's sine is carried forward by
+    // these instead of being evaluated per sample (exact at every block start).
+    std::array<double, 8> lfoStepCos {};
+    std::array<double, 8> lfoStepSin {};
+
     double sampleRate = 48000.0;
     ReverbTypeTuning tuning;
     std::array<ReverbDelayLine, 8> lines;
@@ -72,9 +83,28 @@ public:
     std::vector<float> preDelayRing;   // interleaved left/right frames
     int preDelaySamples = 0;
     int preDelayIndex = 0;
+
+private:
+    void processBlock (float* left, float* right, int numSamples) noexcept;
 };
 
-// Unnormalised Walsh-Hadamard transform in natural order, then scaled by 1/sqrt(8).
-void hadamard8 (float* v) noexcept;
+// Unnormalised Walsh-Hadamard transform in natural order (butterflies of span 1, 2
+// and 4), then scaled by 1/sqrt(8). Runs once per sample, so it is spelled out.
+inline void hadamard8 (float* v) noexcept
+{
+    const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const float a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+    const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+    constexpr float scale = 0.35355338f;
+    v[0] = (b0 + b4) * scale;
+    v[4] = (b0 - b4) * scale;
+    v[1] = (b1 + b5) * scale;
+    v[5] = (b1 - b5) * scale;
+    v[2] = (b2 + b6) * scale;
+    v[6] = (b2 - b6) * scale;
+    v[3] = (b3 + b7) * scale;
+    v[7] = (b3 - b7) * scale;
+}
 
 } // namespace vesperon

@@ -140,7 +140,11 @@ TEST (DspMath, FastSineStaysWithinItsErrorBound)
         worst = std::max (worst, std::abs (sinTwoPi (phase) - std::sin (2.0 * juce::MathConstants<double>::pi * phase)));
     }
 
-    EXPECT_LT (worst, 1.0e-7);
+    EXPECT_LT (worst, 1.0e-9);
+
+    for (const double x : { -0.5, -0.25, 0.0, 0.125, 0.25, 0.5 })
+        EXPECT_NEAR (sinTwoPiCentred (x), std::sin (2.0 * juce::MathConstants<double>::pi * x), 1.0e-9) << x;
+
     EXPECT_EQ (floorToInt (-0.5), -1);
     EXPECT_EQ (floorToInt (-2.0), -2);
     EXPECT_EQ (floorToInt (2.999), 2);
