@@ -1,0 +1,310 @@
+// The plug-in as a host sees it: the bundle from the build tree, loaded by JUCE's VST 3
+// hosting, with its parameters, buses, latency, audio path and the road of a phrase.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace juce
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    const juce::File pluginBinary { VESPERON_PLUGIN_BINARY };
+    const juce::File bundle = pluginBinary.getParentDirectory().getParentDirectory().getParentDirectory();
+
+    // Ids and names as hosts and stored projects know them.
+    const char* const parameterTable[][2] {
+        { "captureOn", "Capture" }, { "lengthMode", "Length Mode" }, { "lengthSync", "Length" },
+        { "lengthMs", "Length Time" }, { "reverbType", "Reverb Type" }, { "shape", "Shape" },
+        { "width", "Width" }, { "level", "Level" }, { "highPass", "High Pass" }, { "lowCut", "Low Cut" },
+        { "lowPass", "Low Pass" }, { "riserOn", "Pitch Riser" }, { "riserPitch", "Riser Pitch" },
+        { "riserCurve", "Riser Curve" }, { "satOn", "Saturation" }, { "satDrive", "Sat Drive" },
+        { "satMix", "Sat Mix" }, { "sweepOn", "Sweep" }, { "sweepFrom", "Sweep From" },
+        { "sweepCurve", "Sweep Curve" }, { "modOn", "Modulation" }, { "modRate", "Mod Rate" },
+        { "modDepth", "Mod Depth" }, { "tremOn", "Tremolo" }, { "tremRate", "Trem Rate" },
+        { "tremDepth", "Trem Depth" }, { "curve", "Curve" }, { "gapMs", "Gap" }, { "tailMode", "Tail" },
+        { "tailSmooth", "Tail Smooth" }, { "reVerb", "Re-verb" }, { "freezeOn", "Freeze" },
+        { "freezeHold", "Freeze Hold" }, { "gateOn", "Gate" }, { "gatePattern", "Gate Pattern" },
+        { "gateRate", "Gate Rate" },
+    };
+
+    // The VST 3 parameter id a host stores for an id text.
+    juce::uint32 vstParameterId (const char* text)
+    {
+        juce::uint32 h = 0;
+
+        for (auto* c = text; *c != 0; ++c)
+            h = 31u * h + static_cast<juce::uint32> (static_cast<unsigned char> (*c));
+
+        return h & 0x7FFFFFFFu;
+    }
+
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing);
+            info.setBpm (110.0);
+            info.setTimeSignature (TimeSignature { 3, 4 });
+            info.setTimeInSamples (samples);
+            return info;
+        }
+
+        bool playing = false;
+        juce::int64 samples = 0;
+    };
+
+    class Host : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            // The plug-in's preset and render folders live under a throw-away home.
+            home = new juce::TemporaryFile ("vesperon-host");
+            home->getFile().createDirectory();
+            ::setenv ("HOME", home->getFile().getFullPathName().toRawUTF8(), 1);
+            runtime = new juce::ScopedJuceInitialiser_GUI();
+        }
+
+        static void TearDownTestSuite()
+        {
+            delete runtime;
+            home->getFile().deleteRecursively();
+            delete home;
+        }
+
+        void SetUp() override
+        {
+            juce::VST3PluginFormat format;
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, bundle.getFullPathName());
+            ASSERT_EQ (found.size(), 1);
+            description = *found[0];
+
+            juce::String error;
+            plugin = format.createInstanceFromDescription (description, 48000.0, block, error);
+            ASSERT_NE (plugin, nullptr) << error;
+        }
+
+        void TearDown() override
+        {
+            if (plugin != nullptr)
+            {
+                plugin->releaseResources();
+                plugin.reset();
+            }
+        }
+
+        // Runs this host's message loop until done() or the bound; never a fixed sleep.
+        static bool pumpUntil (const std::function<bool()>& done, int boundMs = 30000)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (boundMs);
+
+            while (juce::Time::getMillisecondCounter() < deadline)
+            {
+                if (done())
+                    return true;
+
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+            }
+
+            return done();
+        }
+
+        // The plug-in's own saved state, unpacked from the host's wrapper around it.
+        juce::ValueTree savedState()
+        {
+            juce::MemoryBlock data;
+            plugin->getStateInformation (data);
+            const auto hostXml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
+
+            if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
+                return {};
+
+            juce::MemoryBlock component;
+
+            if (! component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText()))
+                return {};
+
+            // The plug-in's bytes: "VC2!", a 32-bit length and the XML; JUCE's wrapper
+            // appends its private trailer after them.
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+            return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+        }
+
+        static constexpr int block = 512;
+        static inline juce::TemporaryFile* home = nullptr;
+        static inline juce::ScopedJuceInitialiser_GUI* runtime = nullptr;
+        juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
+}
+
+TEST_F (Host, BundleIdentity)
+{
+    EXPECT_TRUE (pluginBinary.existsAsFile());
+    EXPECT_EQ (pluginBinary.getFileName(), "The Vesperon.so");
+    EXPECT_EQ (pluginBinary.getParentDirectory().getFileName(), "x86_64-linux");
+    EXPECT_EQ (pluginBinary.getParentDirectory().getParentDirectory().getFileName(), "Contents");
+    EXPECT_EQ (bundle.getFileName(), "The Vesperon.vst3");
+
+    EXPECT_EQ (description.name, "The Vesperon");
+    EXPECT_EQ (description.manufacturerName, "Ulvak Vazerivavur");
+    EXPECT_EQ (description.version, "1.1.0");
+    EXPECT_EQ (description.category, "Fx|Reverb");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+}
+
+TEST_F (Host, ParameterListInTableOrderThenBypassThenProgram)
+{
+    const auto& params = plugin->getParameters();
+    const int tableSize = static_cast<int> (std::size (parameterTable));
+    const bool hasPrograms = plugin->getNumPrograms() > 1;
+    ASSERT_EQ (params.size(), tableSize + 1 + (hasPrograms ? 1 : 0));
+
+    for (int i = 0; i < tableSize; ++i)
+    {
+        SCOPED_TRACE (parameterTable[i][0]);
+
+        EXPECT_EQ (params[i]->getName (128), parameterTable[i][1]);
+        EXPECT_EQ (params[i]->isAutomatable(), i != 0);
+
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), juce::String (vstParameterId (parameterTable[i][0])));
+    }
+
+    EXPECT_EQ (params[tableSize]->getName (128), "Bypass");
+    EXPECT_EQ (params[tableSize]->getDefaultValue(), 0.0f);
+
+    if (hasPrograms)
+    {
+        EXPECT_EQ (params[tableSize + 1]->getName (128), "Program");
+    }
+
+    // Float rows carry their unit label, the host's default text follows the value.
+    EXPECT_EQ (params[3]->getLabel().trim(), "ms");
+    EXPECT_EQ (params[0]->getLabel(), "");
+}
+
+TEST_F (Host, BusesAndLayouts)
+{
+    ASSERT_EQ (plugin->getBusCount (true), 1);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto surround = juce::AudioChannelSet::create5point1();
+    const struct { juce::AudioChannelSet in, out; bool ok; } cases[] {
+        { mono, mono, true }, { stereo, stereo, true }, { mono, stereo, true },
+        { stereo, mono, false }, { surround, surround, false }, { stereo, surround, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.ok) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_F (Host, InputPassesThroughBitExact)
+{
+    plugin->prepareToPlay (48000.0, block);
+    juce::Random random (11);
+    juce::AudioBuffer<float> in (2, block), buffer (2, block);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                in.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+        buffer.makeCopyOf (in);
+        plugin->processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (buffer.getReadPointer (c), in.getReadPointer (c), sizeof (float) * block), 0)
+                << "block " << b << " channel " << c;
+    }
+}
+
+// A phrase played while the transport rolls, then a stop: the plug-in's own timer
+// collects it as the take, which the host then finds in the saved state.
+TEST_F (Host, PhrasePlayedWhileRollingBecomesTheTake)
+{
+    PlayHead head;
+    plugin->setPlayHead (&head);
+    plugin->prepareToPlay (48000.0, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    const auto runBlock = [&] (bool playing, bool audible, int& t)
+    {
+        head.playing = playing;
+
+        for (int i = 0; i < block; ++i, ++t)
+        {
+            const float s = audible ? 0.4f * std::cos (0.03f * static_cast<float> (t)) : 0.0f;
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, -s);
+        }
+
+        plugin->processBlock (buffer, midi);
+        head.samples += block;
+    };
+
+    int t = 0;
+
+    for (int b = 0; b < 4; ++b)
+        runBlock (false, true, t);   // transport stands: nothing is recorded
+
+    t = 0;
+
+    for (int b = 0; b < 60; ++b)
+        runBlock (true, true, t);
+
+    runBlock (false, false, t);
+
+    juce::ValueTree take;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        take = savedState().getChildWithName ("TAKE");
+        return take.isValid();
+    })) << "the plug-in's timer never collected the phrase";
+
+    EXPECT_EQ (static_cast<int> (take.getProperty ("length")), 60 * block);
+    EXPECT_EQ (static_cast<double> (take.getProperty ("sampleRate")), 48000.0);
+
+    // The 16-bit data holds the phrase: left positive at the start, right its negative.
+    juce::MemoryBlock pcm;
+    ASSERT_TRUE (pcm.fromBase64Encoding (take.getProperty ("pcm16").toString()));
+    ASSERT_GE (pcm.getSize(), static_cast<size_t> (60 * block * 4));
+    const auto* samples = static_cast<const juce::int16*> (pcm.getData());
+    EXPECT_EQ (samples[0], static_cast<juce::int16> (juce::roundToInt (0.4f * 32767.0f)));
+    EXPECT_EQ (samples[1], static_cast<juce::int16> (-juce::roundToInt (0.4f * 32767.0f)));
+
+    plugin->setPlayHead (nullptr);
+}

@@ -1,0 +1,178 @@
+#include "TestSupport.h"
+
+#include <sndfile.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace vesperon;
+
+namespace
+{
+    struct PhraseFiles : ::testing::Test
+    {
+        PhraseFiles() { test::ensureJuceRuntime(); }
+        test::ScratchFolders folders;
+        VesperonProcessor p;
+    };
+
+    // What libsndfile reads from the file: the frames from the first one at or above the
+    // trigger level, as a take is expected to hold them.
+    struct Reference
+    {
+        int channels = 0;
+        int rate = 0;
+        std::vector<float> frames;   // interleaved
+        int firstAudible = -1;
+    };
+
+    Reference readReference (const juce::File& file)
+    {
+        Reference ref;
+        SF_INFO info {};
+        SNDFILE* sf = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+
+        if (sf == nullptr)
+            return ref;
+
+        ref.channels = info.channels;
+        ref.rate = info.samplerate;
+        ref.frames.resize (static_cast<size_t> (info.frames * info.channels));
+        sf_readf_float (sf, ref.frames.data(), info.frames);
+        sf_close (sf);
+
+        for (sf_count_t i = 0; i < info.frames && ref.firstAudible < 0; ++i)
+            for (int c = 0; c < info.channels; ++c)
+                if (std::abs (ref.frames[static_cast<size_t> (i * info.channels + c)]) >= 0.00316f)
+                    ref.firstAudible = static_cast<int> (i);
+
+        return ref;
+    }
+}
+
+TEST_F (PhraseFiles, EveryAcceptedKindLoadsAsAStereoTakeTrimmedAtTheFront)
+{
+    const struct { const char* name; const char* soxFormat; int rate; int channels; } kinds[] {
+        { "pcm16.wav",  "-b 16 -e signed-integer", 44100, 2 },
+        { "pcm24.wav",  "-b 24 -e signed-integer", 48000, 1 },
+        { "float32.wav","-b 32 -e floating-point", 96000, 2 },
+        { "pcm16.aiff", "-b 16 -e signed-integer", 22050, 1 },
+        { "pcm24.aif",  "-b 24 -e signed-integer", 88200, 2 },
+        { "pcm16.flac", "-b 16",                   32000, 2 },
+        { "pcm24.flac", "-b 24",                   192000, 1 },
+    };
+
+    for (const auto& k : kinds)
+    {
+        SCOPED_TRACE (k.name);
+        const auto file = folders.file (k.name);
+        // A quarter second of silence, then two tones (different per channel when stereo).
+        ASSERT_TRUE (test::run (juce::String ("sox -q -n -r ") + juce::String (k.rate) + " -c " + juce::String (k.channels)
+                                + " " + k.soxFormat + " " + test::quoted (file)
+                                + " synth 0.6 sine 330 sine 550 gain -3 pad 0.25 0"));
+
+        const auto ref = readReference (file);
+        ASSERT_EQ (ref.channels, k.channels);
+        ASSERT_GT (ref.firstAudible, 0);
+
+        ASSERT_TRUE (p.loadPhraseFile (file));
+        const auto take = p.getTake();
+        ASSERT_NE (take, nullptr);
+        EXPECT_EQ (take->sampleRate, static_cast<double> (k.rate));
+        EXPECT_EQ (take->buffer.getNumChannels(), 2);
+
+        const int frames = static_cast<int> (ref.frames.size()) / ref.channels;
+        ASSERT_EQ (take->buffer.getNumSamples(), frames - ref.firstAudible);
+
+        // Our reader and libsndfile agree on the samples (to 16-bit resolution).
+        for (int i = 0; i < take->buffer.getNumSamples(); i += 97)
+            for (int c = 0; c < 2; ++c)
+            {
+                const int source = std::min (c, ref.channels - 1);
+                ASSERT_NEAR (take->buffer.getSample (c, i),
+                             ref.frames[static_cast<size_t> ((i + ref.firstAudible) * ref.channels + source)], 1.0e-4f)
+                    << "frame " << i << " channel " << c;
+            }
+    }
+}
+
+TEST_F (PhraseFiles, OnlyTheFirstTenSecondsAreReadAndSilenceIsRefused)
+{
+    const auto longFile = folders.file ("long.wav");
+    ASSERT_TRUE (test::run ("sox -q -n -r 8000 -c 1 -b 16 " + test::quoted (longFile) + " synth 19 square 200 gain -6 pad 1 0"));
+    const auto ref = readReference (longFile);
+    ASSERT_EQ (ref.frames.size(), 20u * 8000u);
+    ASSERT_GT (ref.firstAudible, 7900);   // about one second of silence first
+    ASSERT_TRUE (p.loadPhraseFile (longFile));
+    EXPECT_EQ (p.getTake()->buffer.getNumSamples(), 10 * 8000 - ref.firstAudible);   // about 9 s
+
+    const auto take = p.getTake();
+    const auto silent = folders.file ("silent.wav");
+    ASSERT_TRUE (test::run ("sox -q -n -r 48000 -c 2 -b 16 " + test::quoted (silent) + " trim 0 2"));
+    EXPECT_FALSE (p.loadPhraseFile (silent));
+
+    // Below about -50 dBFS counts as silence too.
+    const auto quiet = folders.file ("quiet.wav");
+    ASSERT_TRUE (test::run ("sox -q -n -r 48000 -c 1 -b 24 " + test::quoted (quiet) + " synth 1 sine 440 gain -52"));
+    EXPECT_FALSE (p.loadPhraseFile (quiet));
+
+    const auto text = folders.file ("notes.wav");
+    text.replaceWithText ("not audio at all");
+    EXPECT_FALSE (p.loadPhraseFile (text));
+    EXPECT_FALSE (p.loadPhraseFile (folders.file ("missing.wav")));
+    EXPECT_FALSE (p.loadPhraseFile (folders.root));
+    EXPECT_EQ (p.getTake(), take);   // nothing of that changed the take
+}
+
+TEST_F (PhraseFiles, AFifoNamedLikeAWaveFileIsRefusedWithoutBlocking)
+{
+    const auto fifo = folders.file ("x.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (p.loadPhraseFile (fifo));   // opening it for reading would wait for a writer forever
+    EXPECT_EQ (p.getTake(), nullptr);
+}
+
+TEST_F (PhraseFiles, HeadersClaimingImpossibleRatesOrHugeLengthsAreBounded)
+{
+    // A canonical 44-byte PCM WAV header whose rate and data size we choose, followed by
+    // a little real audio.
+    const auto writeWav = [this] (const char* name, juce::uint32 rate, juce::uint32 dataBytes)
+    {
+        juce::MemoryOutputStream out;
+        const int frames = 4000;
+        out.write ("RIFF", 4);
+        out.writeInt (static_cast<int> (std::min<juce::uint64> (36ull + dataBytes, 0xFFFFFFFFull)));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (1);
+        out.writeInt (static_cast<int> (rate));
+        out.writeInt (static_cast<int> (rate * 2));
+        out.writeShort (2);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt (static_cast<int> (dataBytes));
+
+        for (int i = 0; i < frames; ++i)
+            out.writeShort (static_cast<short> ((i % 40) < 20 ? 12000 : -12000));
+
+        const auto file = folders.file (name);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    };
+
+    EXPECT_FALSE (p.loadPhraseFile (writeWav ("zero-rate.wav", 0, 8000)));
+    EXPECT_FALSE (p.loadPhraseFile (writeWav ("slow-rate.wav", 7999, 8000)));
+    EXPECT_FALSE (p.loadPhraseFile (writeWav ("huge-rate.wav", 0xFFFFFFF0u, 8000)));
+    EXPECT_FALSE (p.loadPhraseFile (writeWav ("fast-rate.wav", 768001, 8000)));
+    EXPECT_EQ (p.getTake(), nullptr);
+
+    // A data chunk claiming 4 GB: at most ten seconds are read, the rest is never allocated.
+    ASSERT_TRUE (p.loadPhraseFile (writeWav ("huge-length.wav", 8000, 0xFFFFFFF0u)));
+    EXPECT_LE (p.getTake()->buffer.getNumSamples(), 80000);
+
+    ASSERT_TRUE (p.loadPhraseFile (writeWav ("top-rate.wav", 768000, 8000)));
+    EXPECT_EQ (p.getTake()->sampleRate, 768000.0);
+}
