@@ -84,7 +84,8 @@ namespace
             // 6. Reverb.
             const auto tuning = ReverbTypeTuning::forType (s.reverbType);
             const float decay = clampTo ((float) len * tuning.decayScale, 0.25f, 30.0f);
-            applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, cancel);
+            // Only the ringing after the reversed phrase becomes the swell.
+            applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, cancel, numPhrase);
 
             if (cancelled())
                 return;

@@ -121,6 +121,23 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
     preDelayIndex = 0;
 }
 
+void ReverbEngine::skipSilence (long long numSamples) noexcept
+{
+    for (auto& line : lines)
+    {
+        line.lfoPhase += line.lfoIncrement * (double) numSamples;
+        line.lfoPhase -= std::floor (line.lfoPhase);
+        line.writeIndex = (int) ((line.writeIndex + numSamples) & line.mask);
+    }
+
+    for (auto* group : { &diffusersLeft, &diffusersRight })
+        for (auto& ap : *group)
+            ap.index = (int) ((ap.index + numSamples) % ap.length);
+
+    if (preDelaySamples > 0)
+        preDelayIndex = (int) ((preDelayIndex + numSamples) % (long long) (preDelayRing.size() / 2));
+}
+
 void ReverbEngine::process (float* left, float* right, int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += blockSize)

@@ -63,6 +63,10 @@ public:
     // In place; state carries on from one call to the next.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // The same as processing that many samples of silence from a freshly prepared
+    // (silent) state: only the line modulation and the write positions move on.
+    void skipSilence (long long numSamples) noexcept;
+
     // Every line reads at least this many samples behind its write position, so a block
     // this long can read all its taps before writing any feedback (same result as
     // running sample by sample, but the work vectorises).

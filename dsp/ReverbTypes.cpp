@@ -21,8 +21,14 @@ namespace
     }
 }
 
+int reverbMemorySamples (float decaySeconds, double sampleRate) noexcept
+{
+    const double samples = std::ceil (reverbMemoryDecays * std::max ((double) decaySeconds, 0.05) * sampleRate);
+    return (int) std::min (samples, (double) std::numeric_limits<int>::max());
+}
+
 void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const ReverbTypeTuning& tuning,
-                      float decaySeconds, const CancelFlag* cancel)
+                      float decaySeconds, const CancelFlag* cancel, int firstNeeded)
 {
     if (buffer.getNumChannels() < 2)
         return;
@@ -36,8 +42,17 @@ void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     const int n = buffer.getNumSamples();
+    const int skipped = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n,
+                                            (juce::int64) firstNeeded - reverbMemorySamples (decaySeconds, sampleRate));
 
-    for (int start = 0; start < n; start += engineBlock)
+    if (skipped > 0)
+    {
+        // As if the skipped input had been silence: the engine's clocks move on, its state stays empty.
+        buffer.clear (0, skipped);
+        engine->skipSilence (skipped);
+    }
+
+    for (int start = skipped; start < n; start += engineBlock)
     {
         if (isCancelled (cancel))
             return;
@@ -114,21 +129,27 @@ void applyPingPongEcho (juce::AudioBuffer<float>& buffer, double bpm, double sam
 }
 
 void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTypeTuning& tuning, float decaySeconds,
-                      double bpm, double sampleRate, const CancelFlag* cancel)
+                      double bpm, double sampleRate, const CancelFlag* cancel, int firstNeeded)
 {
     const juce::ScopedNoDenormals noDenormals;
 
     if (type == 6)
     {
-        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel);
+        // An octave-up sample reads the input only at or after its own position, so each
+        // layer needs its input from one reverb memory earlier than its output.
+        const int memory = reverbMemorySamples (decaySeconds, sampleRate);
+        const int layer1 = (int) std::max ((juce::int64) 0, (juce::int64) firstNeeded - 2 * (juce::int64) memory);
+        const int layer2 = (int) std::max ((juce::int64) 0, (juce::int64) firstNeeded - memory);
+
+        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel, layer1);
 
         juce::AudioBuffer<float> up1 (buffer);
         shiftOctaveUp (up1, sampleRate);
-        runReverbEngine (up1, sampleRate, tuning, decaySeconds, cancel);
+        runReverbEngine (up1, sampleRate, tuning, decaySeconds, cancel, layer2);
 
         juce::AudioBuffer<float> up2 (up1);
         shiftOctaveUp (up2, sampleRate);
-        runReverbEngine (up2, sampleRate, tuning, decaySeconds, cancel);
+        runReverbEngine (up2, sampleRate, tuning, decaySeconds, cancel, firstNeeded);
 
         addScaledCopy (buffer, up1, 0.55f);
         addScaledCopy (buffer, up2, 0.3f);
@@ -138,12 +159,12 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
         applyPingPongEcho (buffer, bpm, sampleRate);
 
         juce::AudioBuffer<float> wet (buffer);
-        runReverbEngine (wet, sampleRate, tuning, decaySeconds, cancel);
+        runReverbEngine (wet, sampleRate, tuning, decaySeconds, cancel, firstNeeded);
         addScaledCopy (buffer, wet, 0.35f);
     }
     else
     {
-        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel);
+        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel, firstNeeded);
     }
 }
 

@@ -10,12 +10,22 @@ namespace vesperon
 
 // Replaces a stereo buffer with its fully wet reverb of the given type; same length.
 // A raised cancel flag stops the work early and leaves the buffer unfinished.
+// When only the output from firstNeeded on matters, input older than
+// reverbMemoryDecays decay times before it is treated as silence: it would arrive
+// attenuated by 60 dB per decay time, far below float resolution, and skipping it
+// saves most of the work on a long phrase with a short swell. The output before
+// firstNeeded is then not meaningful.
 void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTypeTuning& tuning, float decaySeconds,
-                      double bpm, double sampleRate, const CancelFlag* cancel = nullptr);
+                      double bpm, double sampleRate, const CancelFlag* cancel = nullptr, int firstNeeded = 0);
 
-// One run of a fresh engine over the whole buffer.
+inline constexpr double reverbMemoryDecays = 3.0;   // 180 dB
+
+// One run of a fresh engine over the buffer (from where firstNeeded allows).
 void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const ReverbTypeTuning& tuning,
-                      float decaySeconds, const CancelFlag* cancel = nullptr);
+                      float decaySeconds, const CancelFlag* cancel = nullptr, int firstNeeded = 0);
+
+// Samples of input before firstNeeded that still matter to the output.
+int reverbMemorySamples (float decaySeconds, double sampleRate) noexcept;
 
 // The buffer one octave higher, same length, from double-speed Hann grains.
 void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate);

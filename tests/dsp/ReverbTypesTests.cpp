@@ -145,3 +145,33 @@ TEST (ReverbTypes, ARaisedCancelFlagStopsTheEngineBeforeItsFirstBlock)
     runReverbEngine (b, 48000.0, ReverbTypeTuning::forType (3), 1.0f, &cancel);
     EXPECT_TRUE (test::bitIdentical (b, before));
 }
+
+TEST (ReverbTypes, SkippingInputOlderThanTheReverbMemoryKeepsTheNeededOutput)
+{
+    const double sr = 16000.0;
+    const float decay = 0.3f;
+    const int firstNeeded = 70000;   // Shimmer's first layer still skips its first 26800 samples
+    const auto noise = test::noiseTake (5.0, sr, 0.8f)->buffer;
+
+    EXPECT_NEAR (reverbMemorySamples (decay, sr), 14400, 1);
+    EXPECT_NEAR (reverbMemorySamples (0.01f, sr), 2400, 1);   // the engine's 0.05 s floor
+
+    for (int type = 0; type < numReverbTypes; ++type)
+    {
+        const auto tuning = ReverbTypeTuning::forType (type);
+        auto full = noise, skipped = noise;
+        applyReverbType (full, type, tuning, decay, 120.0, sr);
+        applyReverbType (skipped, type, tuning, decay, 120.0, sr, nullptr, firstNeeded);
+
+        float worst = 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = firstNeeded; i < full.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (full.getSample (c, i) - skipped.getSample (c, i)));
+
+        EXPECT_LT (worst, 1.0e-6f * full.getMagnitude (firstNeeded, full.getNumSamples() - firstNeeded)) << reverbTypeName (type);
+
+        // The skip really happened: the ignored start is silent, where the full run is not.
+        EXPECT_EQ (skipped.getMagnitude (0, 0, 1000), 0.0f) << reverbTypeName (type);
+    }
+}
