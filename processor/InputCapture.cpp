@@ -30,25 +30,25 @@ void InputCapture::process (const juce::AudioBuffer<float>& input, int numSample
     if (startEdge)
         capturedThisRoll = false;
 
-    auto current = state.load();
+    auto current = state.load (std::memory_order_acquire);
 
     if (current == Finished)
         return;
 
     if (! armed)
     {
-        state.store (current == Recording ? Finished : Idle);
+        state.store (current == Recording ? Finished : Idle, std::memory_order_release);
         return;
     }
 
     if (current == Idle)
     {
         current = Listening;
-        state.store (Listening);
+        state.store (Listening, std::memory_order_release);
     }
     else if (current == Recording && stopEdge)
     {
-        state.store (Finished);
+        state.store (Finished, std::memory_order_release);
         return;
     }
 
@@ -66,7 +66,7 @@ void InputCapture::process (const juce::AudioBuffer<float>& input, int numSample
     float* destRight = buffer.getWritePointer (1);
     const int silentLimit = static_cast<int> (sampleRate * 1.5);
     const int frames = std::min (numSamples, input.getNumSamples());
-    int pos = writePos.load();
+    int pos = writePos.load (std::memory_order_relaxed);
 
     for (int i = 0; i < frames; ++i)
     {
@@ -80,8 +80,8 @@ void InputCapture::process (const juce::AudioBuffer<float>& input, int numSample
             pos = 0;
             silentRun = 0;
             current = Recording;
-            writePos.store (0);
-            state.store (Recording);
+            writePos.store (0, std::memory_order_relaxed);
+            state.store (Recording, std::memory_order_release);
         }
 
         destLeft[pos] = left[i];
@@ -92,13 +92,13 @@ void InputCapture::process (const juce::AudioBuffer<float>& input, int numSample
         if (pos >= maxSamples || (! positionKnown && silentRun > silentLimit))
         {
             capturedThisRoll = positionKnown;
-            writePos.store (pos);
-            state.store (Finished);
+            writePos.store (pos, std::memory_order_relaxed);
+            state.store (Finished, std::memory_order_release);
             return;
         }
     }
 
-    writePos.store (pos);
+    writePos.store (pos, std::memory_order_relaxed);
 }
 
 float InputCapture::frameLevel (int index) const noexcept
