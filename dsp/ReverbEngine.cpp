@@ -183,11 +183,9 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     for (auto& ap : diffusersRight)
         runAllpassBlock (ap, inR, n);
 
-    float taps[8][maxBlock];
-    double delays[8][maxBlock];
-    const bool modulated = lines[0].modDepthSamples > 0.0;
+    double delays[maxBlock][8];   // sample-major, like the taps
 
-    if (modulated)
+    if (lines[0].modDepthSamples > 0.0)
     {
         // sin (2 pi phase) exactly at the block start, then rotated one step per sample;
         // over one block the rotation drifts by less than 1e-13.
@@ -211,7 +209,7 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
         {
             for (size_t i = 0; i < 8; ++i)
             {
-                delays[i][k] = base[i] + (sine[i] + 1.0) * halfDepth[i];
+                delays[k][i] = base[i] + (sine[i] + 1.0) * halfDepth[i];
                 const double s = sine[i] * lfoStepCos[i] + cosine[i] * lfoStepSin[i];
                 cosine[i] = cosine[i] * lfoStepCos[i] - sine[i] * lfoStepSin[i];
                 sine[i] = s;
@@ -220,24 +218,32 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     }
     else
     {
-        for (size_t i = 0; i < 8; ++i)
-            std::fill (delays[i], delays[i] + n, lines[i].delaySamples);
+        for (int k = 0; k < n; ++k)
+            for (size_t i = 0; i < 8; ++i)
+                delays[k][i] = lines[i].delaySamples;
     }
+
+    float taps[maxBlock][8];   // sample-major, so the per-sample stage reads eight lines at once
 
     for (size_t i = 0; i < 8; ++i)
     {
-        const auto& line = lines[i];
-        const float* const ring = line.buffer.data();
-        const int mask = line.mask;
+        const float* const ring = lines[i].buffer.data();
+        const int mask = lines[i].mask;
+        const int start = lines[i].writeIndex;
 
+        // writeIndex - d splits into whole samples and a fraction; the fraction comes
+        // from d alone, which keeps it exact however far the ring index has run.
         for (int k = 0; k < n; ++k)
         {
-            const double position = (double) ((line.writeIndex + k) & mask) - delays[i][k];
-            const int whole = floorToInt (position);
-            const double frac = position - (double) whole;
+            const double d = delays[k][i];
+            const int delayWhole = (int) d;                      // d > 0: truncation is floor
+            const double delayFrac = d - (double) delayWhole;
+            const int past = delayFrac > 0.0 ? 1 : 0;
+            const int whole = start + k - delayWhole - past;
+            const auto frac = (float) ((double) past - delayFrac);
             const float a = ring[whole & mask];
             const float b = ring[(whole + 1) & mask];
-            taps[i][k] = (float) ((double) a + (double) (b - a) * frac);
+            taps[k][i] = a + (b - a) * frac;
         }
     }
 
@@ -250,6 +256,7 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     }
 
     const float coef = dampCoef;
+    float feedback[8][maxBlock];   // line-major, so each line's writes below are one or two runs
 
     for (int k = 0; k < n; ++k)
     {
@@ -257,7 +264,7 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
 
         for (size_t i = 0; i < 8; ++i)
         {
-            const float tap = taps[i][k];
+            const float tap = taps[k][i];
             damp[i] = tap + (damp[i] - tap) * coef;
             y[i] = damp[i] * gains[i];
         }
@@ -267,11 +274,18 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
 
         hadamard8 (y);
 
+        const float feedL = 0.5f * inL[k], feedR = 0.5f * inR[k];
+
         for (size_t i = 0; i < 8; ++i)
-        {
-            auto& line = lines[i];
-            line.buffer[(size_t) ((line.writeIndex + k) & line.mask)] = (i < 4 ? 0.5f * inL[k] : 0.5f * inR[k]) + y[i];
-        }
+            feedback[i][k] = (i < 4 ? feedL : feedR) + y[i];
+    }
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        auto& line = lines[i];
+        const int beforeWrap = std::min (n, line.mask + 1 - line.writeIndex);
+        std::copy (feedback[i], feedback[i] + beforeWrap, line.buffer.data() + line.writeIndex);
+        std::copy (feedback[i] + beforeWrap, feedback[i] + n, line.buffer.data());
     }
 
     for (size_t i = 0; i < 8; ++i)
