@@ -18,32 +18,30 @@ namespace
         static Overrides o;
         return o;
     }
+
+    // JUCE reads the XDG user-dirs file and falls back to the usual folder under ~.
+    juce::File overriddenOr (juce::File Overrides::* which, juce::File::SpecialLocationType location)
+    {
+        {
+            auto& o = overrides();
+            const std::lock_guard<std::mutex> lock (o.mutex);
+
+            if (o.*which != juce::File())
+                return o.*which;
+        }
+
+        return juce::File::getSpecialLocation (location);
+    }
 }
 
 juce::File getUserMusicFolder()
 {
-    {
-        auto& o = overrides();
-        const std::lock_guard<std::mutex> lock (o.mutex);
-
-        if (o.music != juce::File())
-            return o.music;
-    }
-
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    return overriddenOr (&Overrides::music, juce::File::userMusicDirectory);
 }
 
 juce::File getUserApplicationDataFolder()
 {
-    {
-        auto& o = overrides();
-        const std::lock_guard<std::mutex> lock (o.mutex);
-
-        if (o.applicationData != juce::File())
-            return o.applicationData;
-    }
-
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return overriddenOr (&Overrides::applicationData, juce::File::userApplicationDataDirectory);
 }
 
 void setUserFolderOverrides (const juce::File& musicFolder, const juce::File& applicationDataFolder)

@@ -57,6 +57,9 @@ const juce::String VesperonProcessor::getName() const { return "The Vesperon"; }
 
 void VesperonProcessor::prepareToPlay (double sampleRate, int)
 {
+    // The host activates processing from its own thread; the capture buffer must not be
+    // resized under a timer tick that is collecting from it.
+    const juce::ScopedLock lock (messageStateLock);
     currentSampleRate.store (sampleRate);
     inputCapture.prepare (sampleRate, takeSeconds);
 }

@@ -39,6 +39,13 @@ namespace
         return id != previous ? id : 0;
     }
 
+    // Ticks in which nothing that a render depends on changes.
+    void idleTicks (VesperonProcessor& p)
+    {
+        for (int i = 0; i < 5; ++i)
+            p.timerCallback();
+    }
+
     struct ProcessorCore : ::testing::Test
     {
         ProcessorCore() { test::ensureJuceRuntime(); }
@@ -60,9 +67,7 @@ TEST_F (ProcessorCore, FreshInstanceHasNoTakeRendersNothingAndPassesItsIdentity)
     EXPECT_FALSE (p.supportsMPE());
     EXPECT_FALSE (p.hasEditor());
 
-    for (int i = 0; i < 5; ++i)
-        p.timerCallback();
-
+    idleTicks (p);
     EXPECT_EQ (p.getCurrentResult(), nullptr);
 
     EXPECT_EQ (p.getBusCount (true), 1);
@@ -111,16 +116,12 @@ TEST_F (ProcessorCore, SettingATakeForcesOneJobAndOnlyRenderParametersPostMore)
     // that does count must then be the very next render.
     setParameter (p, "captureOn", 0.0f);
 
-    for (int i = 0; i < 5; ++i)
-        p.timerCallback();
-
+    idleTicks (p);
     setParameter (p, "level", -6.0f);
     EXPECT_EQ (nextRenderId (p), second + 1);
 
     // Nothing changed: ticks post nothing, so the next change is again exactly one later.
-    for (int i = 0; i < 5; ++i)
-        p.timerCallback();
-
+    idleTicks (p);
     setParameter (p, "width", 150.0f);
     EXPECT_EQ (nextRenderId (p), second + 2);
 }
@@ -145,9 +146,7 @@ TEST_F (ProcessorCore, NonFiniteParameterValuesNeverReachTheRenderNorRepostEvery
     EXPECT_EQ (s.reverbType, 3);
     EXPECT_EQ (s.gatePattern, 65535);
 
-    for (int i = 0; i < 5; ++i)
-        p.timerCallback();
-
+    idleTicks (p);
     setParameter (p, "shape", 20.0f);
     EXPECT_EQ (nextRenderId (p), first + 1);
 }
