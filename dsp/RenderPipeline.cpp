@@ -56,9 +56,20 @@ namespace
             if (! (sr > 0.0) || 80.0 * sr > (double) maxRenderLength)
                 return;
 
-            // 2. The phrase, cut to 10 s; only what the cut keeps is resampled.
-            auto phrase = resampleTake (take, sr, (juce::int64) (10.0 * sr));
-            const int numPhrase = phrase.getNumSamples();
+            // 2. The phrase, cut to 10 s; only what the cut keeps is resampled. A stereo
+            // take at the render rate is read in place (it is shared read-only).
+            const auto maxPhrase = (juce::int64) (10.0 * sr);
+            juce::AudioBuffer<float> resampled;
+            const juce::AudioBuffer<float>* phraseSource = &take.buffer;
+
+            if (! (take.buffer.getNumChannels() == 2 && nearlyEqual (take.sampleRate / sr, 1.0)))
+            {
+                resampled = resampleTake (take, sr, maxPhrase);
+                phraseSource = &resampled;
+            }
+
+            const auto& phrase = *phraseSource;
+            const int numPhrase = (int) std::min ((juce::int64) phrase.getNumSamples(), maxPhrase);
 
             // 3. Swell length.
             const double len = swellLengthSeconds (s);
@@ -68,8 +79,16 @@ namespace
             if (numPhrase == 0 || cancelled())
                 return;
 
-            // 5. Reverse, with room after it for the reverb to ring on.
-            juce::AudioBuffer<float> rev (2, numPhrase + d);
+            // 5. Reverse, with room after it for the reverb to ring on. Only the swell is
+            // kept, so the reversed phrase starts where its reverb still reaches the
+            // swell: older input would arrive 180 dB down (see applyReverbType).
+            const auto tuning = ReverbTypeTuning::forType (s.reverbType);
+            const float decay = clampTo ((float) len * tuning.decayScale, 0.25f, 30.0f);
+            const auto grid = (juce::int64) reverbTypeStartGrid (s.reverbType, sr);
+            const auto lookback = reverbTypeLookback (s.reverbType, decay, s.bpm, sr);
+            const int first = (int) (std::max ((juce::int64) 0, (juce::int64) numPhrase - lookback) / grid * grid);
+
+            juce::AudioBuffer<float> rev (2, numPhrase - first + d);
             rev.clear();
 
             for (int c = 0; c < 2; ++c)
@@ -77,15 +96,12 @@ namespace
                 const auto* in = phrase.getReadPointer (c);
                 auto* out = rev.getWritePointer (c);
 
-                for (int j = 0; j < numPhrase; ++j)
-                    out[j] = in[numPhrase - 1 - j];
+                for (int j = first; j < numPhrase; ++j)
+                    out[j - first] = in[numPhrase - 1 - j];
             }
 
-            // 6. Reverb.
-            const auto tuning = ReverbTypeTuning::forType (s.reverbType);
-            const float decay = clampTo ((float) len * tuning.decayScale, 0.25f, 30.0f);
-            // Only the ringing after the reversed phrase becomes the swell.
-            applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, cancel, numPhrase);
+            // 6. Reverb; only the ringing after the reversed phrase becomes the swell.
+            applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, cancel, numPhrase - first, first);
 
             if (cancelled())
                 return;
@@ -99,7 +115,7 @@ namespace
                 auto* out = swell.getWritePointer (c);
 
                 for (int j = 0; j < d; ++j)
-                    out[j] = in[numPhrase + d - 1 - j];
+                    out[j] = in[numPhrase - first + d - 1 - j];
             }
 
             rev = juce::AudioBuffer<float>();

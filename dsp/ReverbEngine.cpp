@@ -205,14 +205,31 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
             line.lfoPhase -= std::floor (line.lfoPhase);
         }
 
+        // Two lines per vector (GCC and clang vector extensions): the rotation is a chain
+        // from one sample to the next, so only the eight lines can run side by side.
+        typedef double Pair __attribute__ ((vector_size (16)));
+        Pair sinePair[4], cosinePair[4], basePair[4], depthPair[4], stepCos[4], stepSin[4];
+
+        for (size_t j = 0; j < 4; ++j)
+        {
+            sinePair[j] = Pair { sine[2 * j], sine[2 * j + 1] };
+            cosinePair[j] = Pair { cosine[2 * j], cosine[2 * j + 1] };
+            basePair[j] = Pair { base[2 * j], base[2 * j + 1] };
+            depthPair[j] = Pair { halfDepth[2 * j], halfDepth[2 * j + 1] };
+            stepCos[j] = Pair { lfoStepCos[2 * j], lfoStepCos[2 * j + 1] };
+            stepSin[j] = Pair { lfoStepSin[2 * j], lfoStepSin[2 * j + 1] };
+        }
+
         for (int k = 0; k < n; ++k)
         {
-            for (size_t i = 0; i < 8; ++i)
+            for (size_t j = 0; j < 4; ++j)
             {
-                delays[k][i] = base[i] + (sine[i] + 1.0) * halfDepth[i];
-                const double s = sine[i] * lfoStepCos[i] + cosine[i] * lfoStepSin[i];
-                cosine[i] = cosine[i] * lfoStepCos[i] - sine[i] * lfoStepSin[i];
-                sine[i] = s;
+                const Pair d = basePair[j] + (sinePair[j] + 1.0) * depthPair[j];
+                delays[k][2 * j] = d[0];
+                delays[k][2 * j + 1] = d[1];
+                const Pair next = sinePair[j] * stepCos[j] + cosinePair[j] * stepSin[j];
+                cosinePair[j] = cosinePair[j] * stepCos[j] - sinePair[j] * stepSin[j];
+                sinePair[j] = next;
             }
         }
     }

@@ -27,8 +27,36 @@ int reverbMemorySamples (float decaySeconds, double sampleRate) noexcept
     return (int) std::min (samples, (double) std::numeric_limits<int>::max());
 }
 
+namespace
+{
+    int octaveGrain (double sampleRate) noexcept { return std::max (32, (int) (0.06 * sampleRate)); }
+
+    juce::int64 echoSpacing (double bpm, double sampleRate) noexcept
+    {
+        return std::max ((juce::int64) 1, roundHalfAway (30.0 / clampTo (bpm, 20.0, 999.0) * sampleRate));
+    }
+}
+
+juce::int64 reverbTypeLookback (int type, float decaySeconds, double bpm, double sampleRate) noexcept
+{
+    const juce::int64 memory = reverbMemorySamples (decaySeconds, sampleRate);
+
+    if (type == 6)
+        return 3 * memory + octaveGrain (sampleRate);
+
+    if (type == 7)
+        return memory + 10 * echoSpacing (bpm, sampleRate);
+
+    return memory;
+}
+
+int reverbTypeStartGrid (int type, double sampleRate) noexcept
+{
+    return type == 6 ? octaveGrain (sampleRate) / 2 : 1;
+}
+
 void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const ReverbTypeTuning& tuning,
-                      float decaySeconds, const CancelFlag* cancel, int firstNeeded)
+                      float decaySeconds, const CancelFlag* cancel, int firstNeeded, juce::int64 startOffset)
 {
     if (buffer.getNumChannels() < 2)
         return;
@@ -46,11 +74,11 @@ void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const
                                             (juce::int64) firstNeeded - reverbMemorySamples (decaySeconds, sampleRate));
 
     if (skipped > 0)
-    {
-        // As if the skipped input had been silence: the engine's clocks move on, its state stays empty.
         buffer.clear (0, skipped);
-        engine->skipSilence (skipped);
-    }
+
+    // As if the skipped input had been silence: the engine's clocks move on, its state stays empty.
+    if (skipped + startOffset > 0)
+        engine->skipSilence (skipped + startOffset);
 
     for (int start = skipped; start < n; start += engineBlock)
     {
@@ -65,7 +93,7 @@ void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const
 void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     const int n = buffer.getNumSamples();
-    const int grain = std::max (32, (int) (0.06 * sampleRate));
+    const int grain = octaveGrain (sampleRate);
     const int hop = grain / 2;
 
     std::vector<float> window ((size_t) grain);
@@ -97,8 +125,7 @@ void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate)
 void applyPingPongEcho (juce::AudioBuffer<float>& buffer, double bpm, double sampleRate)
 {
     const int n = buffer.getNumSamples();
-    const double eighth = 30.0 / clampTo (bpm, 20.0, 999.0) * sampleRate;
-    const juce::int64 delay = std::max ((juce::int64) 1, roundHalfAway (eighth));
+    const juce::int64 delay = echoSpacing (bpm, sampleRate);
 
     juce::AudioBuffer<float> out (2, n);
     out.clear();
@@ -129,7 +156,7 @@ void applyPingPongEcho (juce::AudioBuffer<float>& buffer, double bpm, double sam
 }
 
 void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTypeTuning& tuning, float decaySeconds,
-                      double bpm, double sampleRate, const CancelFlag* cancel, int firstNeeded)
+                      double bpm, double sampleRate, const CancelFlag* cancel, int firstNeeded, juce::int64 startOffset)
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -141,15 +168,15 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
         const int layer1 = (int) std::max ((juce::int64) 0, (juce::int64) firstNeeded - 2 * (juce::int64) memory);
         const int layer2 = (int) std::max ((juce::int64) 0, (juce::int64) firstNeeded - memory);
 
-        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel, layer1);
+        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel, layer1, startOffset);
 
         juce::AudioBuffer<float> up1 (buffer);
         shiftOctaveUp (up1, sampleRate);
-        runReverbEngine (up1, sampleRate, tuning, decaySeconds, cancel, layer2);
+        runReverbEngine (up1, sampleRate, tuning, decaySeconds, cancel, layer2, startOffset);
 
         juce::AudioBuffer<float> up2 (up1);
         shiftOctaveUp (up2, sampleRate);
-        runReverbEngine (up2, sampleRate, tuning, decaySeconds, cancel, firstNeeded);
+        runReverbEngine (up2, sampleRate, tuning, decaySeconds, cancel, firstNeeded, startOffset);
 
         addScaledCopy (buffer, up1, 0.55f);
         addScaledCopy (buffer, up2, 0.3f);
@@ -159,12 +186,12 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
         applyPingPongEcho (buffer, bpm, sampleRate);
 
         juce::AudioBuffer<float> wet (buffer);
-        runReverbEngine (wet, sampleRate, tuning, decaySeconds, cancel, firstNeeded);
+        runReverbEngine (wet, sampleRate, tuning, decaySeconds, cancel, firstNeeded, startOffset);
         addScaledCopy (buffer, wet, 0.35f);
     }
     else
     {
-        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel, firstNeeded);
+        runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel, firstNeeded, startOffset);
     }
 }
 

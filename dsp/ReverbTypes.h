@@ -15,17 +15,26 @@ namespace vesperon
 // attenuated by 60 dB per decay time, far below float resolution, and skipping it
 // saves most of the work on a long phrase with a short swell. The output before
 // firstNeeded is then not meaningful.
+// A buffer that holds only the end of a longer signal names where it starts
+// (startOffset), so that the line modulation runs in step with the whole signal.
 void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTypeTuning& tuning, float decaySeconds,
-                      double bpm, double sampleRate, const CancelFlag* cancel = nullptr, int firstNeeded = 0);
+                      double bpm, double sampleRate, const CancelFlag* cancel = nullptr, int firstNeeded = 0,
+                      juce::int64 startOffset = 0);
 
 inline constexpr double reverbMemoryDecays = 3.0;   // 180 dB
 
 // One run of a fresh engine over the buffer (from where firstNeeded allows).
 void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const ReverbTypeTuning& tuning,
-                      float decaySeconds, const CancelFlag* cancel = nullptr, int firstNeeded = 0);
+                      float decaySeconds, const CancelFlag* cancel = nullptr, int firstNeeded = 0,
+                      juce::int64 startOffset = 0);
 
-// Samples of input before firstNeeded that still matter to the output.
+// Samples of input before firstNeeded that still matter to one engine run.
 int reverbMemorySamples (float decaySeconds, double sampleRate) noexcept;
+
+// Samples of input before firstNeeded that still matter to applyReverbType, and the
+// grid a shortened buffer must start on (the octave-up grains of Shimmer).
+juce::int64 reverbTypeLookback (int type, float decaySeconds, double bpm, double sampleRate) noexcept;
+int reverbTypeStartGrid (int type, double sampleRate) noexcept;
 
 // The buffer one octave higher, same length, from double-speed Hann grains.
 void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate);

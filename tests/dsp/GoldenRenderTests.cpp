@@ -24,6 +24,7 @@ namespace
     {
         const char* file;
         std::function<void (RenderSettings&)> change;
+        double takeSeconds = 0.25;   // longer takes reach the reverb's skip of old input
     };
 
     const std::vector<GoldenCase>& goldenCases()
@@ -66,6 +67,9 @@ namespace
                   s.reverbType = 7; s.lengthIsSync = false; s.lengthMs = 150.0f; s.bpm = 240.0; s.curve = 2;
                   s.tailMode = 1; s.tailSmooth = 20.0f; s.width = 150.0f;
               } },
+            { "long_take_plate", [] (RenderSettings& s) { s.lengthSync = 0; s.bpm = 240.0; }, 3.0 },
+            { "long_take_shimmer", [] (RenderSettings& s) { s.reverbType = 6; s.lengthSync = 0; s.bpm = 240.0; }, 3.0 },
+            { "long_take_echo_back", [] (RenderSettings& s) { s.reverbType = 7; s.lengthSync = 0; s.bpm = 240.0; }, 3.0 },
         };
 
         return cases;
@@ -76,7 +80,7 @@ namespace
         RenderSettings s;
         s.sampleRate = goldenRate;
         c.change (s);
-        const auto r = renderSwell (*test::pluckTake (0.25, goldenRate), s);
+        const auto r = renderSwell (*test::pluckTake (c.takeSeconds, goldenRate), s);
 
         // The swell followed by the tail; the phrase buffer is the take plus that tail.
         juce::AudioBuffer<float> joined (2, r.swell.getNumSamples() + r.tail.getNumSamples());

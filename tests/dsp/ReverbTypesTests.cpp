@@ -173,5 +173,22 @@ TEST (ReverbTypes, SkippingInputOlderThanTheReverbMemoryKeepsTheNeededOutput)
 
         // The skip really happened: the ignored start is silent, where the full run is not.
         EXPECT_EQ (skipped.getMagnitude (0, 0, 1000), 0.0f) << reverbTypeName (type);
+
+        // A buffer holding only the end of the signal, from the start its lookback needs
+        // (on its grid), gives the same output when told where it starts.
+        const auto grid = (juce::int64) reverbTypeStartGrid (type, sr);
+        const auto first = std::max ((juce::int64) 0, firstNeeded - reverbTypeLookback (type, decay, 120.0, sr)) / grid * grid;
+        ASSERT_GT (first, 0) << reverbTypeName (type);
+        const int length = noise.getNumSamples() - (int) first;
+        juce::AudioBuffer<float> end (2, length);
+
+        for (int c = 0; c < 2; ++c)
+            end.copyFrom (c, 0, noise, c, (int) first, length);
+
+        applyReverbType (end, type, tuning, decay, 120.0, sr, nullptr, firstNeeded - (int) first, first);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = firstNeeded; i < full.getNumSamples(); ++i)
+                ASSERT_NEAR (end.getSample (c, i - (int) first), skipped.getSample (c, i), 1.0e-6f) << reverbTypeName (type) << " " << i;
     }
 }
