@@ -113,9 +113,13 @@ juce::String VesperonProcessor::exportClip (ExportCacheEntry& cache, int which)
     if (source.getNumSamples() <= 0)
         return {};
 
-    if (cache.renderId == result->renderId && platform::getFileAttributes (juce::File (cache.path)).exists
-        && ! platform::getFileAttributes (juce::File (cache.path)).isFolder)
-        return cache.path;
+    if (cache.renderId == result->renderId)
+    {
+        const auto cached = platform::getFileAttributes (juce::File (cache.path));
+
+        if (cached.exists && ! cached.isFolder)
+            return cache.path;
+    }
 
     auto name = getRenderBaseName (*result);
     juce::String path;

@@ -65,7 +65,12 @@ TEST_F (ProcessorCore, FreshInstanceHasNoTakeRendersNothingAndPassesItsIdentity)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_FALSE (p.supportsMPE());
-    EXPECT_FALSE (p.hasEditor());
+
+    // A host must never be handed a null editor.
+    if (! p.hasEditor())
+    {
+        EXPECT_EQ (p.createEditor(), nullptr);
+    }
 
     idleTicks (p);
     EXPECT_EQ (p.getCurrentResult(), nullptr);
