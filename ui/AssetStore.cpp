@@ -42,6 +42,16 @@ juce::String typefaceKey (const juce::String& family, int weight)
 {
     return family + "/" + juce::String (weight);
 }
+
+// The cached value under the key, made (misses included) on first request.
+template <typename Value, typename Make>
+const Value& cachedOrMade (std::unordered_map<juce::String, Value>& cache, const juce::String& key, Make&& make)
+{
+    if (auto it = cache.find (key); it != cache.end())
+        return it->second;
+
+    return cache.emplace (key, make()).first->second;
+}
 }
 
 AssetStore& AssetStore::instance()
@@ -64,22 +74,22 @@ const juce::Image& AssetStore::getImage (const juce::String& fileName)
 {
     const juce::ScopedLock sl (lock);
 
-    if (auto it = images.find (fileName); it != images.end())
-        return it->second;
-
-    juce::Image image;
-    int size = 0;
-
-    if (auto* data = findResource (fileName, size); data != nullptr && size >= 5)
+    return cachedOrMade (images, fileName, [&fileName]
     {
-        juce::MemoryInputStream stream (data, static_cast<size_t> (size), false);
+        juce::Image image;
+        int size = 0;
 
-        // Tries PNG, JPEG and GIF in turn, rewinding after each test.
-        if (auto* format = juce::ImageFileFormat::findImageFormatForStream (stream))
-            image = format->decodeImage (stream);
-    }
+        if (auto* data = findResource (fileName, size); data != nullptr && size >= 5)
+        {
+            juce::MemoryInputStream stream (data, static_cast<size_t> (size), false);
 
-    return images.emplace (fileName, image).first->second;
+            // Tries PNG, JPEG and GIF in turn, rewinding after each test.
+            if (auto* format = juce::ImageFileFormat::findImageFormatForStream (stream))
+                image = format->decodeImage (stream);
+        }
+
+        return image;
+    });
 }
 
 std::unique_ptr<juce::Drawable> AssetStore::loadDrawable (const juce::String& fileName) const
@@ -100,19 +110,17 @@ const juce::var& AssetStore::getJson (const juce::String& fileName)
 {
     const juce::ScopedLock sl (lock);
 
-    if (auto it = jsonValues.find (fileName); it != jsonValues.end())
-        return it->second;
-
-    juce::var value;
-    int size = 0;
-
-    if (auto* data = findResource (fileName, size); data != nullptr && size >= 1)
+    return cachedOrMade (jsonValues, fileName, [&fileName]
     {
-        if (juce::JSON::parse (juce::String::fromUTF8 (data, size), value).failed())
-            value = juce::var();
-    }
+        juce::var value;
+        int size = 0;
 
-    return jsonValues.emplace (fileName, value).first->second;
+        if (auto* data = findResource (fileName, size); data != nullptr && size >= 1)
+            if (juce::JSON::parse (juce::String::fromUTF8 (data, size), value).failed())
+                value = juce::var();
+
+        return value;
+    });
 }
 
 juce::Typeface::Ptr AssetStore::loadEmbeddedTypeface (const juce::String& family, int weight) const
@@ -164,13 +172,7 @@ juce::String AssetStore::resolveFamily (const juce::String& family)
 
 juce::Typeface::Ptr AssetStore::cachedTypeface (const juce::String& family, int weight)
 {
-    const auto key = typefaceKey (family, weight);
-    auto it = typefaces.find (key);
-
-    if (it == typefaces.end())
-        it = typefaces.emplace (key, loadEmbeddedTypeface (family, weight)).first;
-
-    return it->second;
+    return cachedOrMade (typefaces, typefaceKey (family, weight), [&] { return loadEmbeddedTypeface (family, weight); });
 }
 
 juce::Font AssetStore::getFont (const juce::String& family, float height, int weight, const juce::String& fallbackFamily)

@@ -6,15 +6,6 @@ namespace vesperon::ui
 {
 namespace
 {
-juce::uint8 alphaFromFactor (float factor)
-{
-    if (factor <= 0.0f)
-        return 0;
-    if (factor >= 1.0f)
-        return 255;
-    return static_cast<juce::uint8> (juce::roundToInt (factor * 255.0f));
-}
-
 void strokeOnePixel (juce::Graphics& g, const juce::Path& path)
 {
     g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
@@ -62,7 +53,7 @@ juce::Colour shadowColour (float factor)
     if (ThemeManager::instance().isLight)
         factor *= 0.22f;
 
-    return juce::Colour (static_cast<juce::uint8> (0), 0, 0, alphaFromFactor (factor));
+    return juce::Colour (static_cast<juce::uint8> (0), 0, 0, alphaFromFraction (factor));
 }
 
 void paintGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)

@@ -54,15 +54,15 @@ constexpr StyleDefault styleDefaults[textStyleCount] = {
     { "value", { 12.0f, 500, 0.4f, true } },
     { "micro", { 10.0f, 600, 1.0f, false } },
 };
-
-juce::uint8 alphaByte (double alpha)
-{
-    if (alpha <= 0.0)
-        return 0;
-    if (alpha >= 1.0)
-        return 255;
-    return static_cast<juce::uint8> (juce::roundToInt (alpha * 255.0));
 }
+
+juce::uint8 alphaFromFraction (double fraction)
+{
+    if (fraction <= 0.0)
+        return 0;
+    if (fraction >= 1.0)
+        return 255;
+    return static_cast<juce::uint8> (juce::roundToInt (fraction * 255.0));
 }
 
 const char* colourTokenName (ColourToken token) { return colourDefaults[static_cast<size_t> (token)].name; }
@@ -166,7 +166,7 @@ juce::Colour parseColour (const juce::String& input)
         if (parts.size() >= 4)
         {
             const auto channel = [&] (int i) { return static_cast<juce::uint8> (parts[i].trimStart().getIntValue() & 0xff); };
-            return juce::Colour (channel (0), channel (1), channel (2), alphaByte (parts[3].trimStart().getDoubleValue()));
+            return juce::Colour (channel (0), channel (1), channel (2), alphaFromFraction (parts[3].trimStart().getDoubleValue()));
         }
     }
 

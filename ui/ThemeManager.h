@@ -103,6 +103,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ThemeManager)
 };
 
+// An alpha byte from a fraction: 0 at or below 0, 255 at or above 1, else rounded.
+juce::uint8 alphaFromFraction (double fraction);
+
 // "#RRGGBB", "#AARRGGBB" or "rgba(r,g,b,a)"; transparent black for anything else.
 juce::Colour parseColour (const juce::String& text);
 
