@@ -33,6 +33,11 @@ function(vesperon_add_juce_library name)
     target_include_directories(${name} SYSTEM INTERFACE
         $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # JUCE's audio codecs shift negative sample values left, which C++20 defines and
+    # every compiler we use does as expected; the check stays on for our own code.
+    if(VESPERON_SANITIZE MATCHES "undefined")
+        target_compile_options(${name} PRIVATE -fno-sanitize=shift-base)
+    endif()
 endfunction()
 
 set(VESPERON_JUCE_MODULES

@@ -46,7 +46,6 @@ namespace
     {
         ClipExport()
         {
-            test::ensureJuceRuntime();
             platform::setWallClockOverride (pinnedMs);
             stamp = platform::formatLocalTime ("%Y%m%d-%H%M%S");
             auto take = dsp::makeSharedTake();

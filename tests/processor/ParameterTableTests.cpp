@@ -56,7 +56,6 @@ namespace
 
 TEST (ParameterTable, LayoutHasEveryRowInTableOrderWithItsRangeDefaultLabelAndVersion)
 {
-    test::ensureJuceRuntime();
     VesperonProcessor p;
     const auto& params = p.getParameters();
     ASSERT_EQ (params.size(), numParameterSpecs);
@@ -111,7 +110,6 @@ TEST (ParameterTable, ChoiceListsHoldTheirItemsAndUnknownListsAreEmpty)
     for (int t = 0; t < numReverbTypes; ++t)
         EXPECT_EQ (types[t], reverbTypeName (t));
 
-    test::ensureJuceRuntime();
     VesperonProcessor p;
     auto* gateRate = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("gateRate"));
     EXPECT_EQ (gateRate->choices, juce::StringArray ({ "1/8", "1/16", "1/32" }));
@@ -120,7 +118,6 @@ TEST (ParameterTable, ChoiceListsHoldTheirItemsAndUnknownListsAreEmpty)
 
 TEST (ParameterCache, SeesNewValuesAfterTheStateIsReplacedWithoutRebinding)
 {
-    test::ensureJuceRuntime();
     VesperonProcessor p;
     const auto* before = p.parameterCache.values[row::width];
     EXPECT_FLOAT_EQ (before->load(), 100.0f);

@@ -13,7 +13,6 @@ namespace
 {
     struct PhraseFiles : ::testing::Test
     {
-        PhraseFiles() { test::ensureJuceRuntime(); }
         test::ScratchFolders folders;
         VesperonProcessor p;
     };

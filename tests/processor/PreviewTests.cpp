@@ -10,7 +10,6 @@ namespace
     {
         Preview()
         {
-            test::ensureJuceRuntime();
             p.setPlayConfigDetails (2, 2, 48000.0, block);
             p.prepareToPlay (48000.0, block);
             p.setPlayHead (&head);

@@ -48,7 +48,6 @@ namespace
 
     struct ProcessorCore : ::testing::Test
     {
-        ProcessorCore() { test::ensureJuceRuntime(); }
         test::ScratchFolders folders;
     };
 }

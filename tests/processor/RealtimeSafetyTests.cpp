@@ -104,7 +104,6 @@ TEST (RealtimeSafety, CountingWorksOnThisThread)
 
 TEST (RealtimeSafety, AudioThreadNeitherAllocatesNorWaitsWhileCapturingPreviewingAndSwapping)
 {
-    test::ensureJuceRuntime();
     test::ScratchFolders folders;
     AtomicPlayHead head;
     VesperonProcessor p;

@@ -34,7 +34,6 @@ namespace
 // timer collecting it, the render arriving, and the preview heard on top of the input.
 TEST (Road, OnePhraseFromCaptureToAudiblePreview)
 {
-    test::ensureJuceRuntime();
     test::ScratchFolders folders;
     test::TestPlayHead head;
     VesperonProcessor p;

@@ -14,12 +14,6 @@
 namespace vesperon::test
 {
 
-// One JUCE runtime for the whole test program; the calling thread is its message thread.
-inline void ensureJuceRuntime()
-{
-    static juce::ScopedJuceInitialiser_GUI runtime;
-}
-
 // A scratch folder that stands in for the user's music and application-data folders.
 class ScratchFolders
 {
