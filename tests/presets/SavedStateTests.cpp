@@ -382,6 +382,18 @@ TEST_F (SavedStateTest, StoredProjectFromTheFirstReleaseLoads)
         EXPECT_NEAR (take->buffer.getSample (1, i), -(float) i / 64.0f, 1.0f / 32767.0f) << i;
     }
 
+    // The restored take is rendered afresh (bounded wait on the render worker).
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (processor->getCurrentResult() == nullptr && juce::Time::getMillisecondCounter() < deadline)
+    {
+        processor->timerCallback();
+        juce::Thread::sleep (1);
+    }
+
+    ASSERT_NE (processor->getCurrentResult(), nullptr);
+    EXPECT_GT (processor->getCurrentResult()->swell.getNumSamples(), 0);
+
     processor->switchToSlot (1);
     EXPECT_EQ (presets().currentName, "Random");
     EXPECT_TRUE (presets().modified);

@@ -1,0 +1,156 @@
+#pragma once
+
+// Loading the built bundle through JUCE's VST 3 hosting, and reading the plug-in's own
+// bytes out of the state the host stores.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace juce
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace vesperon::hosttest
+{
+
+inline juce::File pluginBundle()
+{
+    return juce::File (VESPERON_PLUGIN_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+// Runs this host's message loop until done() or the bound; never a fixed sleep.
+inline bool pumpUntil (const std::function<bool()>& done, int boundMs = 30000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (done())
+            return true;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return done();
+}
+
+// A hosted VST 3 instance's state is the host's own XML around the plug-in's bytes
+// (base-64 under "IComponent"); the plug-in's bytes are our container, then the
+// wrapper's private trailer.
+inline juce::MemoryBlock pluginBytesOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}
+
+inline juce::MemoryBlock withPluginBytes (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBytes)
+{
+    juce::MemoryBlock result;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+    {
+        if (auto* element = xml->getChildByName ("IComponent"))
+        {
+            element->deleteAllTextElements();
+            element->addTextElement (pluginBytes.toBase64Encoding());
+            juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        }
+    }
+
+    return result;
+}
+
+inline juce::ValueTree sessionOf (const juce::MemoryBlock& hostState)
+{
+    const auto bytes = pluginBytesOf (hostState);
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()))
+        return juce::ValueTree::fromXml (*xml);
+
+    return {};
+}
+
+inline juce::MemoryBlock containerOf (const juce::ValueTree& session)
+{
+    juce::MemoryBlock block;
+
+    if (auto xml = session.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    return block;
+}
+
+// Instances of the bundle, with the plug-in's user folders under a throw-away home.
+class HostTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        home = std::make_unique<juce::TemporaryFile> ("vesperon-host-state");
+        home->getFile().createDirectory();
+        ::setenv ("HOME", home->getFile().getFullPathName().toRawUTF8(), 1);
+        runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    static void TearDownTestSuite()
+    {
+        runtime.reset();
+        home->getFile().deleteRecursively();
+        home.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, pluginBundle().getFullPathName());
+
+        if (found.size() != 1)
+        {
+            ADD_FAILURE() << "the bundle holds " << found.size() << " plug-ins";
+            return {};
+        }
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*found[0], 48000.0, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+
+        if (instance != nullptr)
+            instance->prepareToPlay (48000.0, block);
+
+        return instance;
+    }
+
+    static juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock block;
+        instance.getStateInformation (block);
+        return block;
+    }
+
+    static void runBlock (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+    }
+
+    static constexpr int block = 512;
+    static inline std::unique_ptr<juce::TemporaryFile> home;
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
+};
+
+} // namespace vesperon::hosttest
