@@ -147,13 +147,16 @@ TEST (RealtimeSafety, AudioThreadNeitherAllocatesNorWaitsWhileCapturingPreviewin
 
             loudest.store (std::max (loudest.load(), buffer.getMagnitude (0, block)));
             blocks.fetch_add (1);
-            std::this_thread::yield();
+
+            // Paced at a few times real time, so the recording stays short and its
+            // render quick.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
 
     const auto waitFor = [] (const std::function<bool()>& done)
     {
-        for (int i = 0; i < 20000 && ! done(); ++i)
+        for (int i = 0; i < 60000 && ! done(); ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         return done();
