@@ -184,10 +184,10 @@ juce::ValueTree readSessionTree (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
-    // The framework's reader takes the text as UTF-8 without checking it.
+    // The framework's reader takes the text as it comes; see isReadableStoredXml.
     const auto textBytes = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    if (textBytes > 0 && ! isValidUtf8 (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, textBytes)))
+    if (textBytes > 0 && ! isReadableStoredXml (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, textBytes)))
         return {};
 
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes))

@@ -7,9 +7,12 @@
 namespace vesperon
 {
 
-// Whether bytes are well-formed UTF-8 up to their end or a zero byte. The framework's
-// strings assume it: iterating a malformed sequence can run past the end of the text.
-bool isValidUtf8 (const void* data, size_t numBytes);
+// Whether stored XML bytes are safe to hand to the framework's XML reader: well-formed
+// UTF-8 (its strings assume it, and iterating a malformed sequence runs past the end of
+// the text) with no processing instruction after the leading declaration (one followed
+// by text inside an element sends the reader round in circles for ever). Our own
+// writers never produce either. The bytes end at their size or at a zero byte.
+bool isReadableStoredXml (const void* data, size_t numBytes);
 
 // The document element of stored XML bytes (a preset file); null when the bytes are
 // not UTF-8 or not well-formed XML.

@@ -150,8 +150,11 @@ TEST_F (PresetFileTest, LoadAppliesRowsAndOrderOnlyAndToleratesOddFiles)
         </SOMETHING>)");
     writePreset ("Broken", "<PARAMETERS><PARAM id=");
     // Found by fuzzing: malformed UTF-8 made the XML reader run past the text.
-    ASSERT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile ("garbled-utf8.reverb")
-                     .copyFileTo (presetsFolder().getChildFile ("Garbled.reverb")));
+    // Found by fuzzing: malformed UTF-8 made the XML reader run past the text, and a
+    // processing instruction followed by text inside an element made it loop for ever.
+    for (auto name : { "garbled-utf8", "endless-pi" })
+        ASSERT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile (juce::String (name) + ".reverb")
+                         .copyFileTo (presetsFolder().getChildFile (juce::String (name) + ".reverb")));
     presets().rescanUserPresets();
 
     ASSERT_TRUE (presets().loadUserPreset ("Odd"));
@@ -168,7 +171,8 @@ TEST_F (PresetFileTest, LoadAppliesRowsAndOrderOnlyAndToleratesOddFiles)
 
     set (row::shape, 40.0f);
     EXPECT_FALSE (presets().loadUserPreset ("Broken"));
-    EXPECT_FALSE (presets().loadUserPreset ("Garbled"));
+    EXPECT_FALSE (presets().loadUserPreset ("garbled-utf8"));
+    EXPECT_FALSE (presets().loadUserPreset ("endless-pi"));
     EXPECT_FALSE (presets().loadUserPreset ("Missing"));
     EXPECT_FLOAT_EQ (value (row::shape), 40.0f);
     EXPECT_EQ (presets().currentName, "Odd");

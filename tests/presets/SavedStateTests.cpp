@@ -237,13 +237,18 @@ TEST_F (SavedStateTest, BlocksThatAreNotOurStateChangeNothing)
     std::memset (juce::addBytesToPointer (negativeCount.getData(), 4), 0xff, 4);
     juce::MemoryBlock notXml (valid.getData(), 8);
     notXml.append ("this is not xml", 15);
-    // Found by fuzzing: malformed UTF-8 made the XML reader run past the text.
-    juce::MemoryBlock garbled;
-    ASSERT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile ("garbled-utf8.reverb").loadFileAsData (garbled));
-    juce::MemoryBlock invalidUtf8 (valid.getData(), 4);
-    const auto garbledSize = (juce::uint32) garbled.getSize();
-    invalidUtf8.append (&garbledSize, 4);
-    invalidUtf8.append (garbled.getData(), garbled.getSize());
+    // Found by fuzzing (as preset files; the state goes through the same XML reader):
+    // malformed UTF-8 ran the reader past the text, a misplaced processing instruction
+    // sent it round for ever.
+    const auto wrapped = [&valid] (const char* fileName)
+    {
+        juce::MemoryBlock text, block (valid.getData(), 4);
+        EXPECT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile (fileName).loadFileAsData (text));
+        const auto size = (juce::uint32) text.getSize();
+        block.append (&size, 4);
+        block.append (text.getData(), text.getSize());
+        return block;
+    };
 
     const std::pair<juce::MemoryBlock, const char*> blocks[] = {
         { juce::MemoryBlock(), "empty" },
@@ -252,7 +257,8 @@ TEST_F (SavedStateTest, BlocksThatAreNotOurStateChangeNothing)
         { zeroCount, "zero text count" },
         { negativeCount, "negative text count" },
         { notXml, "not XML" },
-        { invalidUtf8, "text that is not UTF-8" },
+        { wrapped ("garbled-utf8.reverb"), "text that is not UTF-8" },
+        { wrapped ("endless-pi.reverb"), "a processing instruction inside an element" },
         { container ("<PARAMETERS effectOrder=\"freeze\"/>"), "a parameter tree, not a session" },
     };
 
