@@ -31,14 +31,14 @@ void UIContext::setParameter (int row, float plainValue, const juce::String& und
     if (! validRow (row))
         return;
 
-    const auto& spec = getParameterSpec (row);
-    auto* parameter = parameters.getParameter (spec.id);
+    const auto& definition = getParameterSpec (row);
+    auto* parameter = parameters.getParameter (definition.id);
 
     if (parameter == nullptr)
         return;
 
     if (auto* undo = parameters.undoManager)
-        undo->beginNewTransaction (undoName.isNotEmpty() ? undoName : juce::String (spec.name));
+        undo->beginNewTransaction (undoName.isNotEmpty() ? undoName : juce::String (definition.name));
 
     // The gesture goes out even when the value stays, so hosts see a complete edit.
     parameter->beginChangeGesture();

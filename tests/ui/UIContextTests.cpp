@@ -98,11 +98,11 @@ TEST_F (UIContextTest, ValuesAreSnappedAndClampedAndGesturesAlwaysSent)
     }
 
     // The same value again: still one begin, one change and one end.
-    const GestureLog before = log;
+    const auto begins = log.begins, changes = log.changes, ends = log.ends;
     context.setParameter (row::gapMs, plain (row::gapMs));
-    EXPECT_EQ (log.begins, before.begins + 1);
-    EXPECT_EQ (log.changes, before.changes + 1);
-    EXPECT_EQ (log.ends, before.ends + 1);
+    EXPECT_EQ (log.begins, begins + 1);
+    EXPECT_EQ (log.changes, changes + 1);
+    EXPECT_EQ (log.ends, ends + 1);
     EXPECT_EQ (log.lastIndex, row::gapMs);
 }
 
