@@ -97,7 +97,13 @@ juce::Image paintAlert (v2::LookAndFeel& lnf)
     // Shown without a parent it would take the default look and feel.
     alert.setLookAndFeel (&lnf);
     alert.addButton ("OK", 1);
-    auto image = alert.createComponentSnapshot (alert.getLocalBounds(), true, 1.0f);
+    // The window calls itself opaque, which would give its rounded corners a black
+    // backing in a snapshot; painted into a transparent image they show the sheet.
+    juce::Image image (juce::Image::ARGB, alert.getWidth(), alert.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        alert.paintEntireComponent (g, true);
+    }
     alert.setLookAndFeel (nullptr);
     return image;
 }
