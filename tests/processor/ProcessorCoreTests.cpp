@@ -315,27 +315,30 @@ TEST_F (ProcessorCore, HostThreadStateCallsAndTimerTicksDoNotRace)
 {
     VesperonProcessor p;
     p.setTake (noiseTake (4800));
-    std::atomic<bool> stop { false };
+    std::atomic<bool> hostDone { false };
 
     std::thread host ([&]
     {
         juce::MemoryBlock state;
 
-        for (int i = 0; i < 200 && ! stop.load(); ++i)
+        for (int i = 0; i < 50; ++i)
         {
             p.getStateInformation (state);
             p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-            p.setCurrentProgram (0);
+            p.setCurrentProgram (i % 3);
             p.parameters.getParameter ("width")->setValueNotifyingHost (static_cast<float> (i % 10) / 10.0f);
         }
+
+        hostDone.store (true);
     });
 
-    for (int i = 0; i < 200; ++i)
+    // The wrapper's message thread keeps ticking for as long as the host is busy.
+    for (int i = 0; ! hostDone.load(); ++i)
     {
         p.timerCallback();
 
-        if (i == 100)
-            p.setTake (noiseTake (2400));
+        if (i % 50 == 0)
+            p.setTake (noiseTake (2400 + i % 7));
     }
 
     host.join();
