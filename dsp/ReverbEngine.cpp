@@ -183,7 +183,7 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     for (auto& ap : diffusersRight)
         runAllpassBlock (ap, inR, n);
 
-    double delays[maxBlock][8];   // sample-major, like the taps
+    double delays[8][maxBlock];   // line-major: the reads below run along one line
 
     if (lines[0].modDepthSamples > 0.0)
     {
@@ -225,8 +225,8 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
             for (size_t j = 0; j < 4; ++j)
             {
                 const Pair d = basePair[j] + (sinePair[j] + 1.0) * depthPair[j];
-                delays[k][2 * j] = d[0];
-                delays[k][2 * j + 1] = d[1];
+                delays[2 * j][k] = d[0];
+                delays[2 * j + 1][k] = d[1];
                 const Pair next = sinePair[j] * stepCos[j] + cosinePair[j] * stepSin[j];
                 cosinePair[j] = cosinePair[j] * stepCos[j] - sinePair[j] * stepSin[j];
                 sinePair[j] = next;
@@ -235,32 +235,74 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     }
     else
     {
-        for (int k = 0; k < n; ++k)
-            for (size_t i = 0; i < 8; ++i)
-                delays[k][i] = lines[i].delaySamples;
+        for (size_t i = 0; i < 8; ++i)
+            std::fill (delays[i], delays[i] + n, lines[i].delaySamples);
     }
 
-    float taps[maxBlock][8];   // sample-major, so the per-sample stage reads eight lines at once
+    float taps[8][maxBlock];
 
     for (size_t i = 0; i < 8; ++i)
     {
         const float* const ring = lines[i].buffer.data();
         const int mask = lines[i].mask;
         const int start = lines[i].writeIndex;
+        const double* const d = delays[i];
+        float* const out = taps[i];
 
         // writeIndex - d splits into whole samples and a fraction; the fraction comes
         // from d alone, which keeps it exact however far the ring index has run.
+        // The modulation moves a delay by well under a sample per block, so mostly its
+        // whole part stays put and the block reads one stretch of the ring (in at most
+        // two pieces where the ring wraps).
+        double lowest = d[0], highest = d[0];
+
+        for (int k = 1; k < n; ++k)
+        {
+            lowest = d[k] < lowest ? d[k] : lowest;
+            highest = d[k] > highest ? d[k] : highest;
+        }
+
+        const int lowWhole = (int) lowest;                       // d > 0: truncation is floor
+
+        if ((int) highest == lowWhole && lowest > (double) lowWhole)
+        {
+            const double whole = (double) lowWhole;
+            // Samples k0 .. k1 - 1 read from[k - k0] and the sample after it.
+            auto interpolate = [&] (const float* from, int k0, int k1) noexcept
+            {
+                for (int k = k0; k < k1; ++k)
+                {
+                    const auto frac = (float) (1.0 - (d[k] - whole));
+                    out[k] = from[k - k0] + (from[k - k0 + 1] - from[k - k0]) * frac;
+                }
+            };
+
+            // Sample k reads ring[first + k], wrapping once the ring ends.
+            const int first = (start - lowWhole - 1) & mask;
+            const int lastInRing = std::min (n, mask - first);
+
+            interpolate (ring + first, 0, lastInRing);
+
+            if (lastInRing < n)
+            {
+                const float a = ring[mask], b = ring[0];
+                out[lastInRing] = a + (b - a) * (float) (1.0 - (d[lastInRing] - whole));
+                interpolate (ring, lastInRing + 1, n);
+            }
+
+            continue;
+        }
+
         for (int k = 0; k < n; ++k)
         {
-            const double d = delays[k][i];
-            const int delayWhole = (int) d;                      // d > 0: truncation is floor
-            const double delayFrac = d - (double) delayWhole;
+            const int delayWhole = (int) d[k];
+            const double delayFrac = d[k] - (double) delayWhole;
             const int past = delayFrac > 0.0 ? 1 : 0;
             const int whole = start + k - delayWhole - past;
             const auto frac = (float) ((double) past - delayFrac);
             const float a = ring[whole & mask];
             const float b = ring[(whole + 1) & mask];
-            taps[k][i] = a + (b - a) * frac;
+            out[k] = a + (b - a) * frac;
         }
     }
 
@@ -281,7 +323,7 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
 
         for (size_t i = 0; i < 8; ++i)
         {
-            const float tap = taps[k][i];
+            const float tap = taps[i][k];
             damp[i] = tap + (damp[i] - tap) * coef;
             y[i] = damp[i] * gains[i];
         }

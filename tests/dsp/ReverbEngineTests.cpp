@@ -1,3 +1,4 @@
+#include "BufferHelpers.h"
 #include "ReverbEngine.h"
 #include "ReverbTypes.h"
 #include "TestSignals.h"
@@ -140,6 +141,126 @@ TEST (ReverbEngine, HadamardIsOrthonormal)
         {
             const int sign = __builtin_popcount ((unsigned) (j & k)) % 2 == 0 ? 1 : -1;
             EXPECT_FLOAT_EQ (v[j], (float) sign * 0.35355338f) << k << "," << j;
+        }
+    }
+}
+
+namespace
+{
+    // The engine as plainly as it can be written, one sample at a time with the
+    // library sine: the oracle for the blocked, vectorised one.
+    struct PlainEngine
+    {
+        struct Line { std::vector<float> ring; int mask, write = 0; double delay, depth, phase, step; float gain, damp = 0.0f; };
+        struct Allpass { std::vector<float> ring; int index = 0; float gain; };
+
+        std::vector<Line> lines;
+        std::vector<Allpass> left, right;
+        std::vector<float> pre;
+        int preDelay, preIndex = 0;
+        float dampCoef;
+
+        PlainEngine (const ReverbEngine& prepared)
+        {
+            for (const auto& l : prepared.lines)
+                lines.push_back ({ std::vector<float> (l.buffer.size()), l.mask, 0, l.delaySamples, l.modDepthSamples,
+                                   l.lfoPhase, l.lfoIncrement, l.feedbackGain });
+
+            for (const auto& a : prepared.diffusersLeft)
+                left.push_back ({ std::vector<float> ((size_t) a.length), 0, a.gain });
+
+            for (const auto& a : prepared.diffusersRight)
+                right.push_back ({ std::vector<float> ((size_t) a.length), 0, a.gain });
+
+            preDelay = prepared.preDelaySamples;
+            pre.assign ((size_t) std::max (1, preDelay + 1) * 2, 0.0f);
+            dampCoef = prepared.dampCoef;
+        }
+
+        static float allpass (Allpass& a, float x)
+        {
+            const float b = a.ring[(size_t) a.index];
+            const float w = x + a.gain * b;
+            a.ring[(size_t) a.index] = w;
+            a.index = (a.index + 1) % (int) a.ring.size();
+            return b - a.gain * w;
+        }
+
+        void process (float* l, float* r, int n)
+        {
+            const int frames = (int) pre.size() / 2;
+
+            for (int s = 0; s < n; ++s)
+            {
+                float xl = l[s], xr = r[s];
+
+                if (preDelay > 0)
+                {
+                    pre[(size_t) preIndex * 2] = xl;
+                    pre[(size_t) preIndex * 2 + 1] = xr;
+                    const int read = (preIndex + frames - preDelay) % frames;
+                    xl = pre[(size_t) read * 2];
+                    xr = pre[(size_t) read * 2 + 1];
+                    preIndex = (preIndex + 1) % frames;
+                }
+
+                for (auto& a : left) xl = allpass (a, xl);
+                for (auto& a : right) xr = allpass (a, xr);
+
+                float y[8];
+
+                for (size_t i = 0; i < 8; ++i)
+                {
+                    auto& line = lines[i];
+                    double d = line.delay;
+
+                    if (line.depth > 0.0)
+                    {
+                        d += (std::sin (2.0 * juce::MathConstants<double>::pi * line.phase) + 1.0) * line.depth * 0.5;
+                        line.phase += line.step;
+                        if (line.phase >= 1.0) line.phase -= 1.0;
+                    }
+
+                    const double position = (double) line.write - d;
+                    const auto whole = (int) std::floor (position);
+                    const double frac = position - whole;
+                    const float a = line.ring[(size_t) (whole & line.mask)], b = line.ring[(size_t) ((whole + 1) & line.mask)];
+                    const auto tap = (float) (a + (b - a) * frac);
+                    line.damp = tap + (line.damp - tap) * dampCoef;
+                    y[i] = line.damp * line.gain;
+                }
+
+                l[s] = 0.5f * (y[0] - y[2] + y[4] - y[6]);
+                r[s] = 0.5f * (y[1] - y[3] + y[5] - y[7]);
+                hadamard8 (y);
+
+                for (size_t i = 0; i < 8; ++i)
+                {
+                    lines[i].ring[(size_t) lines[i].write] = (i < 4 ? 0.5f * xl : 0.5f * xr) + y[i];
+                    lines[i].write = (lines[i].write + 1) & lines[i].mask;
+                }
+            }
+        }
+    };
+}
+
+TEST (ReverbEngine, MatchesAPlainSampleBySampleEngine)
+{
+    const auto noise = test::noiseTake (1.5, 44100.0, 0.8f)->buffer;
+
+    for (int type = 0; type < numReverbTypes; ++type)
+    {
+        for (const float decay : { 0.3f, 4.0f })
+        {
+            ReverbEngine engine;
+            engine.prepare (44100.0, ReverbTypeTuning::forType (type), decay);
+            PlainEngine plain (engine);
+
+            auto fast = noise, slow = noise;
+            engine.process (fast.getWritePointer (0), fast.getWritePointer (1), fast.getNumSamples());
+            plain.process (slow.getWritePointer (0), slow.getWritePointer (1), slow.getNumSamples());
+
+            EXPECT_LT (test::maxDifference (fast, slow), 1.0e-6f * peakLevel (slow)) << reverbTypeName (type) << " decay " << decay;
         }
     }
 }
