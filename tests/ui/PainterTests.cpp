@@ -130,3 +130,32 @@ TEST (Painters, SectionTitleHairlines)
         EXPECT_FALSE (blank (image));
     }
 }
+
+TEST (Painters, GlassCardBodyAndShadowGeometry)
+{
+    currentSkin = 0;
+    applySkin();
+
+    // Body in (4.5, 4.5, 991, 51), shadow in (4, 5.25, 992, 52).
+    juce::Image image (juce::Image::ARGB, 1000, 64, true);
+    {
+        juce::Graphics g (image);
+        paintGlassCard (g, { 4.0f, 4.0f, 992.0f, 52.0f }, 8.0f);
+    }
+
+    // Below the body only the shadow lies: black at 0.74.
+    const auto belowBody = image.getPixelAt (500, 56);
+    EXPECT_EQ (belowBody.getAlpha(), 189);
+    EXPECT_EQ (belowBody.getRed(), 0);
+
+    // The shadow ends at y = 57.25: a quarter of row 57, nothing below it.
+    EXPECT_NEAR (image.getPixelAt (500, 57).getAlpha(), 189 / 4, 3);
+    EXPECT_EQ (image.getPixelAt (500, 58).getAlpha(), 0);
+
+    // Nothing left of x = 4 or above y = 4.
+    EXPECT_EQ (image.getPixelAt (3, 30).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (500, 3).getAlpha(), 0);
+
+    // Inside, the body is opaque enough to hide what lies behind it.
+    EXPECT_GE (image.getPixelAt (500, 30).getAlpha(), 235);
+}
