@@ -53,4 +53,56 @@ inline double sinTwoPi (double phase) noexcept
     return sinTwoPiCentred (phase >= 0.5 ? phase - 1.0 : phase);
 }
 
+// Successive values of sin (2 pi (start + i * step)) for i = 0, 1, 2, ...: one rotation
+// per value instead of a sine, anchored afresh on the exact sine every 1024 values so
+// that rounding never builds up (the error stays below 1e-12). Start and step in cycles,
+// both finite.
+class SineSequence
+{
+public:
+    SineSequence (double startCycles, double stepCycles) noexcept
+        : start (startCycles), step (stepCycles),
+          stepCos (std::cos (6.283185307179586 * stepCycles)), stepSin (std::sin (6.283185307179586 * stepCycles))
+    {
+        anchor();
+    }
+
+    double next() noexcept
+    {
+        const double value = sine;
+
+        if (++sinceAnchor == anchorEvery)
+        {
+            anchored += anchorEvery;
+            anchor();
+        }
+        else
+        {
+            const double rotated = sine * stepCos + cosine * stepSin;
+            cosine = cosine * stepCos - sine * stepSin;
+            sine = rotated;
+        }
+
+        return value;
+    }
+
+private:
+    static constexpr int anchorEvery = 1024;
+
+    static double fraction (double x) noexcept { return x - std::floor (x); }
+
+    void anchor() noexcept
+    {
+        const double phase = fraction (start + (double) anchored * step);
+        sine = sinTwoPi (phase);
+        cosine = sinTwoPi (fraction (phase + 0.25));
+        sinceAnchor = 0;
+    }
+
+    double start, step, stepCos, stepSin;
+    double sine = 0.0, cosine = 1.0;
+    long long anchored = 0;
+    int sinceAnchor = 0;
+};
+
 } // namespace vesperon

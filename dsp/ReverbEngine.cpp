@@ -155,20 +155,18 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     {
         const int frames = (int) (preDelayRing.size() / 2);
 
+        // The ring holds preDelaySamples + 1 frames: the frame after the one just
+        // written is the oldest, exactly preDelaySamples old.
         for (int k = 0; k < n; ++k)
         {
             preDelayRing[(size_t) preDelayIndex * 2] = left[k];
             preDelayRing[(size_t) preDelayIndex * 2 + 1] = right[k];
-            int readIndex = preDelayIndex + frames - preDelaySamples;
-
-            if (readIndex >= frames)
-                readIndex -= frames;
-
-            inL[k] = preDelayRing[(size_t) readIndex * 2];
-            inR[k] = preDelayRing[(size_t) readIndex * 2 + 1];
 
             if (++preDelayIndex == frames)
                 preDelayIndex = 0;
+
+            inL[k] = preDelayRing[(size_t) preDelayIndex * 2];
+            inR[k] = preDelayRing[(size_t) preDelayIndex * 2 + 1];
         }
     }
     else

@@ -37,7 +37,7 @@ void applyPitchRiser (juce::AudioBuffer<float>& swell, float pitch, float curve)
     {
         positions[(size_t) i] = std::max (e, 0.0);
         const double x = (double) i / (double) (n - 1);
-        e -= std::exp2 ((1.0 - std::pow (x, p)) * semitones);
+        e -= std::exp2 ((1.0 - (p == 1.0 ? x : std::pow (x, p))) * semitones);   // curve 50 %: a plain ramp
     }
 
     const juce::AudioBuffer<float> copy (swell);
@@ -168,17 +168,14 @@ void applyModulation (juce::AudioBuffer<float>& swell, float rate, float depth, 
     {
         std::fill (ring.begin(), ring.end(), 0.0f);
         auto* data = swell.getWritePointer (c);
-        const double phaseOffset = c == 0 ? 0.0 : 0.25;
+        SineSequence lfo (c == 0 ? 0.0 : 0.25, cyclesPerSample);   // the right side a quarter cycle on
 
         for (int j = 0; j < n; ++j)
         {
             const float x = data[j];
             ring[(size_t) (j & mask)] = x;
 
-            double phase = cyclesPerSample * (double) j + phaseOffset;
-            phase -= std::floor (phase);
-
-            const double delay = base + (sinTwoPi (phase) + 1.0) * swing * 0.5;
+            const double delay = base + (lfo.next() + 1.0) * swing * 0.5;
             const double pos = (double) j - delay;
             const int k = floorToInt (pos);
             const float a = k < 0 ? 0.0f : ring[(size_t) (k & mask)];
@@ -210,17 +207,29 @@ void applyTremolo (juce::AudioBuffer<float>& swell, int rate, float depth, doubl
     if (! (period > 0.0) || ! std::isfinite (period))
         return;
 
-    for (int i = 0; i < n; ++i)
+    auto applyGainAt = [&] (int i, double cosine) noexcept
     {
-        // Counted back from the swell's end, in whole cycles; taking the fraction first
-        // keeps an absurdly short period from overflowing the cosine's argument.
-        const double back = (double) (n - 1 - i);
-        const double cycles = period < 1.0 ? std::fmod (back, period) / period : back / period;
-        const float gain = (float) (1.0 - amount * (0.5 - 0.5 * std::cos (twoPi * cycles)));
+        const auto gain = (float) (1.0 - amount * (0.5 - 0.5 * cosine));
 
         for (int c = 0; c < swell.getNumChannels(); ++c)
             swell.getWritePointer (c)[i] *= gain;
+    };
+
+    if (period < 1.0)
+    {
+        // An absurdly short period: taking the fraction first keeps the cosine's
+        // argument from overflowing.
+        for (int i = 0; i < n; ++i)
+            applyGainAt (i, std::cos (twoPi * std::fmod ((double) (n - 1 - i), period) / period));
+
+        return;
     }
+
+    // cos (2 pi (n - 1 - i) / P), counted back from the swell's end.
+    SineSequence cosine ((double) (n - 1) / period + 0.25, -1.0 / period);
+
+    for (int i = 0; i < n; ++i)
+        applyGainAt (i, cosine.next());
 }
 
 void applyGate (juce::AudioBuffer<float>& swell, int pattern, int rate, double bpm, double sampleRate) noexcept

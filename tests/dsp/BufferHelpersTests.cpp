@@ -149,3 +149,24 @@ TEST (DspMath, FastSineStaysWithinItsErrorBound)
     EXPECT_EQ (floorToInt (-2.0), -2);
     EXPECT_EQ (floorToInt (2.999), 2);
 }
+
+TEST (DspMath, SineSequenceFollowsTheExactSine)
+{
+    struct Case { double start, step; };
+
+    for (const auto& c : { Case { 0.0, 0.8 / 48000.0 }, Case { 0.25, 20.0 / 44100.0 }, Case { 1234.5678, -1.0 / 6000.0 },
+                           Case { 0.1, 0.37 }, Case { -3.0, 2.5 } })
+    {
+        SineSequence sequence (c.start, c.step);
+        double worst = 0.0;
+
+        for (int i = 0; i < 100000; ++i)
+        {
+            const double exact = std::sin (2.0 * juce::MathConstants<double>::pi * (c.start + i * c.step));
+            worst = std::max (worst, std::abs (sequence.next() - exact));
+        }
+
+        // The reference itself loses digits on large arguments; 1e-9 is far below audibility.
+        EXPECT_LT (worst, 1.0e-9) << c.start << " + i * " << c.step;
+    }
+}
