@@ -81,7 +81,7 @@ namespace
 
             // 5. Reverse, with room after it for the reverb to ring on. Only the swell is
             // kept, so the reversed phrase starts where its reverb still reaches the
-            // swell: older input would arrive 180 dB down (see applyReverbType).
+            // swell: older input would arrive 150 dB down (see applyReverbType).
             const auto tuning = ReverbTypeTuning::forType (s.reverbType);
             const float decay = clampTo ((float) len * tuning.decayScale, 0.25f, 30.0f);
             const auto grid = (juce::int64) reverbTypeStartGrid (s.reverbType, sr);

@@ -21,7 +21,7 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
                       double bpm, double sampleRate, const CancelFlag* cancel = nullptr, int firstNeeded = 0,
                       juce::int64 startOffset = 0);
 
-inline constexpr double reverbMemoryDecays = 3.0;   // 180 dB
+inline constexpr double reverbMemoryDecays = 2.5;   // 150 dB, below even 24-bit resolution
 
 // One run of a fresh engine over the buffer (from where firstNeeded allows).
 void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const ReverbTypeTuning& tuning,

@@ -150,11 +150,11 @@ TEST (ReverbTypes, SkippingInputOlderThanTheReverbMemoryKeepsTheNeededOutput)
 {
     const double sr = 16000.0;
     const float decay = 0.3f;
-    const int firstNeeded = 70000;   // Shimmer's first layer still skips its first 26800 samples
+    const int firstNeeded = 70000;   // Shimmer's first layer still skips its first 34000 samples
     const auto noise = test::noiseTake (5.0, sr, 0.8f)->buffer;
 
-    EXPECT_NEAR (reverbMemorySamples (decay, sr), 14400, 1);
-    EXPECT_NEAR (reverbMemorySamples (0.01f, sr), 2400, 1);   // the engine's 0.05 s floor
+    EXPECT_NEAR (reverbMemorySamples (decay, sr), 12000, 1);
+    EXPECT_NEAR (reverbMemorySamples (0.01f, sr), 2000, 1);   // the engine's 0.05 s floor
 
     for (int type = 0; type < numReverbTypes; ++type)
     {
