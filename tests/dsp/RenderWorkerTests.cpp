@@ -202,7 +202,7 @@ TEST (RenderWorker, DestroyingDuringALongRenderReturnsPromptly)
     auto take = noiseTake (10.0, 96000.0);
     auto s = slowSettings (20.0);
     s.sampleRate = 96000.0;
-    s.lengthSync = 6;   // 48 s of swell at 20 BPM: a render of many seconds if it ran to the end
+    s.lengthSync = 6;   // 48 s of swell at 20 BPM: about 2 s in a Release build, far past 4 s under the sanitizers
 
     Clock::time_point start;
     {
