@@ -50,6 +50,7 @@ void PresetManager::setCurrentPreset (int index, const juce::String& name)
 void PresetManager::restoreCurrentPreset (int index, const juce::String& name, bool isModified)
 {
     const juce::ScopedLock lock (stateLock);
+
     // Slots from a project may carry any index; keep it inside the combined list.
     currentIndex = juce::jlimit (0, getCombinedListSize() - 1, index);
     currentName = name;
@@ -60,12 +61,14 @@ void PresetManager::restoreCurrentPreset (int index, const juce::String& name, b
 int PresetManager::getCombinedListSize() const
 {
     const juce::ScopedLock lock (stateLock);
+
     return getNumFactoryPresets() + userPresetNames.size();
 }
 
 void PresetManager::setParameterValue (int row, float plainValue)
 {
     const juce::ScopedLock lock (stateLock);
+
     if (auto* parameter = parameterOfRow (*parameters, row))
     {
         if (std::isfinite (plainValue))
@@ -78,6 +81,7 @@ void PresetManager::setParameterValue (int row, float plainValue)
 void PresetManager::resetParameter (int row)
 {
     const juce::ScopedLock lock (stateLock);
+
     if (auto* parameter = parameterOfRow (*parameters, row))
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
@@ -85,6 +89,7 @@ void PresetManager::resetParameter (int row)
 void PresetManager::applyPresetTree (const juce::ValueTree& state)
 {
     const juce::ScopedLock lock (stateLock);
+
     if (! state.isValid())
         return;
 
@@ -105,6 +110,7 @@ void PresetManager::applyPresetTree (const juce::ValueTree& state)
 void PresetManager::loadFactoryPreset (int index)
 {
     const juce::ScopedLock lock (stateLock);
+
     const auto& presets = getFactoryPresets();
 
     if (! juce::isPositiveAndBelow (index, (int) presets.size()))
@@ -125,12 +131,14 @@ void PresetManager::loadFactoryPreset (int index)
 void PresetManager::rescanUserPresets()
 {
     const juce::ScopedLock lock (stateLock);
+
     userPresetNames = scanPresetNames (getPresetsFolder());
 }
 
 bool PresetManager::isUserPreset (const juce::String& name) const
 {
     const juce::ScopedLock lock (stateLock);
+
     return userPresetNames.contains (name, false);
 }
 
@@ -143,6 +151,7 @@ int PresetManager::combinedIndexOfUserPreset (const juce::String& name) const
 bool PresetManager::loadUserPreset (const juce::String& name)
 {
     const juce::ScopedLock lock (stateLock);
+
     const auto state = readPresetFile (presetFileFor (getPresetsFolder(), name));
 
     if (! state.isValid())
@@ -166,6 +175,7 @@ bool PresetManager::loadUserPreset (const juce::String& name)
 bool PresetManager::saveUserPreset (const juce::String& name)
 {
     const juce::ScopedLock lock (stateLock);
+
     const auto file = presetFileFor (getPresetsFolder(), name);
 
     if (file == juce::File())
@@ -182,6 +192,7 @@ bool PresetManager::saveUserPreset (const juce::String& name)
 bool PresetManager::deleteUserPreset (const juce::String& name)
 {
     const juce::ScopedLock lock (stateLock);
+
     if (! isUserPreset (name))
         return false;
 
@@ -207,6 +218,7 @@ void PresetManager::loadNext()
 void PresetManager::step (int direction)
 {
     const juce::ScopedLock lock (stateLock);
+
     const auto numFactory = getNumFactoryPresets();
     auto total = getCombinedListSize();
 
@@ -245,6 +257,7 @@ void PresetManager::step (int direction)
 void PresetManager::randomise()
 {
     const juce::ScopedLock lock (stateLock);
+
     for (const auto& setting : drawRandomSettings (rollGenerator()))
         setParameterValue (setting.parameterIndex, setting.value);
 

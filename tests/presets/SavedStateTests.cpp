@@ -2,9 +2,11 @@
 
 #include <SavedState.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace vesperon::test
 {
@@ -354,6 +356,41 @@ TEST_F (SavedStateTest, FrameworkBinaryAttributesCannotAllocateAtWill)
         <PARAMETERS base64:y="-1."/></VESPERON_SESSION>)"));
     EXPECT_EQ (processor->activeSlot, 1);
     EXPECT_NE (stateOf (*processor), before);
+}
+
+// On Linux a host may save and load state on a thread of its own while the editor
+// steps through presets and switches slots on the message thread.
+TEST_F (SavedStateTest, HostThreadStateCallsAndPresetWorkDoNotRace)
+{
+    ASSERT_TRUE (presets().saveUserPreset ("Alpha"));
+    processor->setTake (makeTake ({ 0.5f, 0.25f }, { -0.5f, 0.0f }));
+    const auto block = stateOf (*processor);
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            load (*processor, block);
+            stateOf (*processor);
+            processor->setCurrentProgram (i % 14);
+        }
+
+        done = true;
+    });
+
+    for (int i = 0; ! done; ++i)
+    {
+        presets().loadNext();
+        presets().randomise();
+        processor->switchToSlot (i % 2);
+        processor->copyToOtherSlot();
+        processor->timerCallback();
+    }
+
+    host.join();
+    load (*processor, block);
+    EXPECT_EQ (stateOf (*processor), block);
 }
 
 // A state saved by the first release, kept so that stored projects keep loading.
