@@ -83,6 +83,9 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
         line.lfoIncrement = (0.85 + 0.05 * (double) i) * (double) tuning.modRateHz / sr;
         lfoStepCos[i] = std::cos (2.0 * juce::MathConstants<double>::pi * line.lfoIncrement);
         lfoStepSin[i] = std::sin (2.0 * juce::MathConstants<double>::pi * line.lfoIncrement);
+        lfoSlope[i] = tuning.modDepthMs > 0.0f ? 2.0 * juce::MathConstants<double>::pi * std::abs (line.lfoIncrement)
+                                                     * line.modDepthSamples * 0.5
+                                               : 0.0;
 
         const int ringSize = nextPowerOfTwoAbove ((int) std::ceil (line.delaySamples + line.modDepthSamples) + 3);
         line.buffer.assign ((size_t) ringSize, 0.0f);
@@ -252,13 +255,10 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
         // The modulation moves a delay by well under a sample per block, so mostly its
         // whole part stays put and the block reads one stretch of the ring (in at most
         // two pieces where the ring wraps).
-        double lowest = d[0], highest = d[0];
-
-        for (int k = 1; k < n; ++k)
-        {
-            lowest = d[k] < lowest ? d[k] : lowest;
-            highest = d[k] > highest ? d[k] : highest;
-        }
+        // A sine moves no faster than its slope, so the block's delays lie within this
+        // reach of the first one (a hair wider for the rotation's rounding).
+        const double reach = lfoSlope[i] * (double) (n - 1) + (lfoSlope[i] > 0.0 ? 1.0e-9 : 0.0);
+        const double lowest = d[0] - reach, highest = d[0] + reach;
 
         const int lowWhole = (int) lowest;                       // d > 0: truncation is floor
 

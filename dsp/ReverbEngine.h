@@ -77,6 +77,7 @@ public:
     // these instead of being evaluated per sample (exact at every block start).
     std::array<double, 8> lfoStepCos {};
     std::array<double, 8> lfoStepSin {};
+    std::array<double, 8> lfoSlope {};   // the most a line's delay moves in one sample
 
     double sampleRate = 48000.0;
     ReverbTypeTuning tuning;
