@@ -1,23 +1,17 @@
 // The plug-in as a host sees it: the bundle from the build tree, loaded by JUCE's VST 3
 // hosting, with its parameters, buses, latency, audio path and the road of a phrase.
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_events/juce_events.h>
-
-#include <gtest/gtest.h>
+#include "HostSupport.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
+    using vesperon::hosttest::pumpUntil;
+
     const juce::File pluginBinary { VESPERON_PLUGIN_BINARY };
-    const juce::File bundle = pluginBinary.getParentDirectory().getParentDirectory().getParentDirectory();
+    const juce::File bundle = vesperon::hosttest::pluginBundle();
 
     // Ids and names as hosts and stored projects know them.
     const char* const parameterTable[][2] {
@@ -103,42 +97,12 @@ namespace
             }
         }
 
-        // Runs this host's message loop until done() or the bound; never a fixed sleep.
-        static bool pumpUntil (const std::function<bool()>& done, int boundMs = 30000)
-        {
-            const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (boundMs);
-
-            while (juce::Time::getMillisecondCounter() < deadline)
-            {
-                if (done())
-                    return true;
-
-                if (! juce::dispatchNextMessageOnSystemQueue (true))
-                    juce::Thread::sleep (1);
-            }
-
-            return done();
-        }
-
         // The plug-in's own saved state, unpacked from the host's wrapper around it.
         juce::ValueTree savedState()
         {
             juce::MemoryBlock data;
             plugin->getStateInformation (data);
-            const auto hostXml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (data.getSize()));
-
-            if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
-                return {};
-
-            juce::MemoryBlock component;
-
-            if (! component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText()))
-                return {};
-
-            // The plug-in's bytes: "VC2!", a 32-bit length and the XML; JUCE's wrapper
-            // appends its private trailer after them.
-            const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
-            return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+            return vesperon::hosttest::sessionOf (data);
         }
 
         static constexpr int block = 512;

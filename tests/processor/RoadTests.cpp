@@ -1,34 +1,10 @@
 #include "TestSupport.h"
+#include "MessageLoop.h"
 
 #include <cmath>
 
-namespace juce
-{
-    // JUCE's own Linux message pump, as its plug-in wrappers call it.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace vesperon;
-
-namespace
-{
-    // Runs the real message loop (our 33 ms timer among it) until done() or the bound.
-    bool pumpUntil (const std::function<bool()>& done, int boundMs = 30000)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (boundMs);
-
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            if (done())
-                return true;
-
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-
-        return done();
-    }
-}
+using vesperon::test::pumpUntil;
 
 // From the track to the ear: a phrase played while the transport rolls, the stop, the
 // timer collecting it, the render arriving, and the preview heard on top of the input.

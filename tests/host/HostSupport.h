@@ -5,16 +5,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include "MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
-
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace vesperon::hosttest
 {
@@ -24,22 +21,7 @@ inline juce::File pluginBundle()
     return juce::File (VESPERON_PLUGIN_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
-// Runs this host's message loop until done() or the bound; never a fixed sleep.
-inline bool pumpUntil (const std::function<bool()>& done, int boundMs = 30000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
-
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        if (done())
-            return true;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return done();
-}
+using vesperon::test::pumpUntil;
 
 // A hosted VST 3 instance's state is the host's own XML around the plug-in's bytes
 // (base-64 under "IComponent"); the plug-in's bytes are our container, then the
