@@ -12,9 +12,12 @@ jobs="${VESPERON_FUZZ_BUILD_JOBS:-$(nproc)}"
 build="${VESPERON_FUZZ_BUILD_DIR:-build-fuzz}"
 seeds="tests/fuzz/corpus"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DVESPERON_BUILD_FUZZERS=ON -DVESPERON_BUILD_PLUGIN=OFF -DVESPERON_BUILD_BENCH=OFF
+# The test suite's sanitizer build is already instrumented for fuzzing; reuse it.
+if ! grep -q "^VESPERON_BUILD_FUZZERS:BOOL=ON" "$build/CMakeCache.txt" 2>/dev/null; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+          -DVESPERON_BUILD_FUZZERS=ON -DVESPERON_BUILD_PLUGIN=OFF -DVESPERON_BUILD_BENCH=OFF
+fi
 cmake --build "$build" --parallel "$jobs" --target vesperon_fuzzers
 
 artifacts="$root/$build/artifacts"
@@ -30,11 +33,17 @@ for target in state preset_file module_order; do
     echo "== fuzz ${target} for ${seconds} s"
 
     # New inputs go into the scratch folder; the committed seeds are only read.
+    log="$artifacts/${target}.log"
+
+    # The progress lines go to a log; the summary and any crash report are printed.
     if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=16384 \
             -dict="tests/fuzz/${target}.dict" -artifact_prefix="$artifacts/${target}-" \
-            -print_final_stats=1 "$work" "$seeds/$target"; then
+            -print_final_stats=1 "$work" "$seeds/$target" > "$log" 2>&1; then
+        tail -n 60 "$log" >&2
         echo "fuzz ${target}: crash, input kept under $artifacts" >&2
         status=1
+    else
+        grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$log" || true
     fi
 
     rm -rf "$work"
