@@ -11,14 +11,20 @@ set(VESPERON_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_MODAL_LOOPS_PERMITTED=0)
 
-# vesperon_add_juce_library(<name> [DEFINITIONS ...] MODULES ...)
+# vesperon_add_juce_library(<name> [LIGHT] [DEFINITIONS ...] MODULES ...)
+# LIGHT: for a test program whose own speed does not matter; compiled at -O1, which
+# takes a fraction of the time of JUCE's -O3 for its large translation units.
 function(vesperon_add_juce_library name)
-    cmake_parse_arguments(ARG "" "" "DEFINITIONS;MODULES" ${ARGN})
+    cmake_parse_arguments(ARG "LIGHT" "" "DEFINITIONS;MODULES" ${ARGN})
     add_library(${name} STATIC)
     foreach(module IN LISTS ARG_MODULES)
         target_link_libraries(${name} PRIVATE juce::${module})
     endforeach()
-    target_link_libraries(${name} PUBLIC juce::juce_recommended_config_flags)
+    if(ARG_LIGHT)
+        target_compile_options(${name} PRIVATE -O1)
+    else()
+        target_link_libraries(${name} PUBLIC juce::juce_recommended_config_flags)
+    endif()
     # Debian's JUCE builds its codecs and image formats against the system libraries
     # without declaring them, so whoever links this copy needs them after it.
     if(juce_audio_formats IN_LIST ARG_MODULES)
