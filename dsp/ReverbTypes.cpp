@@ -13,6 +13,10 @@ namespace
     // Small enough that a cancelled render stops within a few milliseconds.
     constexpr int engineBlock = 8192;
 
+    // Grains of the octave shift between two looks at the cancel flag: a few thousand
+    // samples, like one engine block.
+    constexpr juce::int64 cancelCheckGrains = 4;
+
     void addScaledCopy (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, float gain) noexcept
     {
         for (int c = 0; c < std::min (destination.getNumChannels(), source.getNumChannels()); ++c)
@@ -90,7 +94,7 @@ void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const
     }
 }
 
-void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate)
+void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate, const CancelFlag* cancel)
 {
     const int n = buffer.getNumSamples();
     const int grain = octaveGrain (sampleRate);
@@ -111,6 +115,9 @@ void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate)
 
         for (juce::int64 s = 0; s < n; s += hop)
         {
+            if ((s / hop) % cancelCheckGrains == 0 && isCancelled (cancel))
+                return;
+
             // The doubled read is the one that leaves the buffer first.
             const juce::int64 count = std::min ((juce::int64) grain, ((juce::int64) n - s + 1) / 2);
 
@@ -168,15 +175,23 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
         const int layer1 = (int) std::max ((juce::int64) 0, (juce::int64) firstNeeded - 2 * (juce::int64) memory);
         const int layer2 = (int) std::max ((juce::int64) 0, (juce::int64) firstNeeded - memory);
 
+        // Three reverb runs and two whole-buffer shifts: a cancelled render stops between
+        // any two of them as well as inside each.
         runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel, layer1, startOffset);
 
         juce::AudioBuffer<float> up1 (buffer);
-        shiftOctaveUp (up1, sampleRate);
+        shiftOctaveUp (up1, sampleRate, cancel);
         runReverbEngine (up1, sampleRate, tuning, decaySeconds, cancel, layer2, startOffset);
 
+        if (isCancelled (cancel))
+            return;
+
         juce::AudioBuffer<float> up2 (up1);
-        shiftOctaveUp (up2, sampleRate);
+        shiftOctaveUp (up2, sampleRate, cancel);
         runReverbEngine (up2, sampleRate, tuning, decaySeconds, cancel, firstNeeded, startOffset);
+
+        if (isCancelled (cancel))
+            return;
 
         addScaledCopy (buffer, up1, 0.55f);
         addScaledCopy (buffer, up2, 0.3f);

@@ -36,8 +36,9 @@ int reverbMemorySamples (float decaySeconds, double sampleRate) noexcept;
 juce::int64 reverbTypeLookback (int type, float decaySeconds, double bpm, double sampleRate) noexcept;
 int reverbTypeStartGrid (int type, double sampleRate) noexcept;
 
-// The buffer one octave higher, same length, from double-speed Hann grains.
-void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate);
+// The buffer one octave higher, same length, from double-speed Hann grains. A raised
+// cancel flag stops it early and leaves the buffer unfinished.
+void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate, const CancelFlag* cancel = nullptr);
 
 // The stereo buffer replaced by its eighth-note ping-pong echoes alone.
 void applyPingPongEcho (juce::AudioBuffer<float>& buffer, double bpm, double sampleRate);
