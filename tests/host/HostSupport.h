@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include "MessageLoop.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -80,17 +81,15 @@ class HostTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        home = std::make_unique<juce::TemporaryFile> ("vesperon-host-state");
-        home->getFile().createDirectory();
-        ::setenv ("HOME", home->getFile().getFullPathName().toRawUTF8(), 1);
+        home = test::makeScratchFolder ("vesperon-host-state");
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 
     static void TearDownTestSuite()
     {
         runtime.reset();
-        home->getFile().deleteRecursively();
-        home.reset();
+        home.deleteRecursively();
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load()
@@ -131,7 +130,7 @@ protected:
     }
 
     static constexpr int block = 512;
-    static inline std::unique_ptr<juce::TemporaryFile> home;
+    static inline juce::File home;
     static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
 };
 

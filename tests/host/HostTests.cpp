@@ -62,17 +62,15 @@ namespace
         static void SetUpTestSuite()
         {
             // The plug-in's preset and render folders live under a throw-away home.
-            home = new juce::TemporaryFile ("vesperon-host");
-            home->getFile().createDirectory();
-            ::setenv ("HOME", home->getFile().getFullPathName().toRawUTF8(), 1);
+            home = vesperon::test::makeScratchFolder ("vesperon-host");
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
             runtime = new juce::ScopedJuceInitialiser_GUI();
         }
 
         static void TearDownTestSuite()
         {
             delete runtime;
-            home->getFile().deleteRecursively();
-            delete home;
+            home.deleteRecursively();
         }
 
         void SetUp() override
@@ -106,7 +104,7 @@ namespace
         }
 
         static constexpr int block = 512;
-        static inline juce::TemporaryFile* home = nullptr;
+        static inline juce::File home;
         static inline juce::ScopedJuceInitialiser_GUI* runtime = nullptr;
         juce::PluginDescription description;
         std::unique_ptr<juce::AudioPluginInstance> plugin;

@@ -1,4 +1,5 @@
 #include "FileAttributes.h"
+#include "ScratchFolder.h"
 #include "UserFolders.h"
 #include "WallClock.h"
 
@@ -18,9 +19,8 @@ namespace
     {
         TemporaryHome()
             : previous (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : ""),
-              home (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vesperon-home", "", false))
+              home (vesperon::test::makeScratchFolder ("vesperon-home"))
         {
-            home.createDirectory();
             ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         }
 

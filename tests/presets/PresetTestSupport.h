@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScratchFolder.h"
+
 #include <ParameterSpec.h>
 #include <PresetManager.h>
 #include <UserFolders.h>
@@ -18,8 +20,8 @@ class ProcessorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::createTempFile ("vesperon-presets");
-        ASSERT_TRUE (root.createDirectory().wasOk());
+        root = makeScratchFolder ("vesperon-presets");
+        ASSERT_TRUE (root.isDirectory());
         platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
         processor = std::make_unique<VesperonProcessor>();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScratchFolder.h"
 #include "UserFolders.h"
 #include "VesperonProcessor.h"
 
@@ -19,10 +20,8 @@ class ScratchFolders
 {
 public:
     ScratchFolders()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("vesperon-test", "", false))
+        : root (makeScratchFolder ("vesperon-test"))
     {
-        root.createDirectory();
         platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
     }
 
