@@ -41,6 +41,10 @@ juce::AudioBuffer<float> applyReVerb (juce::AudioBuffer<float>& swell, float amo
 
     applyReverbType (temp, reverbType, tuning, (float) clampTo (0.8 * len, 0.3, 8.0), bpm, sampleRate, cancel);
 
+    // An abandoned render leaves the swell alone and spills nothing.
+    if (isCancelled (cancel))
+        return juce::AudioBuffer<float> (2, 0);
+
     const float wetPeak = peakLevel (temp);
 
     if (wetPeak > 1.0e-7f)
@@ -114,6 +118,9 @@ juce::AudioBuffer<float> renderTail (const juce::AudioBuffer<float>& phrase, int
 
     applyReverbType (tail, reverbType, tuning, (float) clampTo ((double) tuning.decayScale * seconds, 0.25, 12.0), bpm,
                      sampleRate, cancel);
+
+    if (isCancelled (cancel))
+        return {};
 
     const int rise = std::max (1, (int) (n * 0.4 * clampTo ((double) smooth, 0.0, 100.0) / 100.0));
     const int fall = std::max (1, n / 4);

@@ -179,6 +179,9 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
         // any two of them as well as inside each.
         runReverbEngine (buffer, sampleRate, tuning, decaySeconds, cancel, layer1, startOffset);
 
+        if (isCancelled (cancel))
+            return;
+
         juce::AudioBuffer<float> up1 (buffer);
         shiftOctaveUp (up1, sampleRate, cancel);
         runReverbEngine (up1, sampleRate, tuning, decaySeconds, cancel, layer2, startOffset);
@@ -199,6 +202,9 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
     else if (type == 7)
     {
         applyPingPongEcho (buffer, bpm, sampleRate);
+
+        if (isCancelled (cancel))
+            return;
 
         juce::AudioBuffer<float> wet (buffer);
         runReverbEngine (wet, sampleRate, tuning, decaySeconds, cancel, firstNeeded, startOffset);
