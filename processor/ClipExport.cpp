@@ -1,5 +1,6 @@
 #include "VesperonProcessor.h"
 
+#include "DspMath.h"
 #include "FileAttributes.h"
 #include "UserFolders.h"
 #include "WallClock.h"
@@ -29,7 +30,7 @@ namespace
             && static_cast<int> (reader->numChannels) == channels
             && reader->lengthInSamples == samples
             && reader->bitsPerSample == 24
-            && juce::approximatelyEqual (reader->sampleRate, sampleRate);
+            && nearlyEqual (reader->sampleRate, sampleRate);
     }
 }
 

@@ -1,25 +1,13 @@
 #include "Animation.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace vesperon::ui
 {
-namespace
-{
-template <typename T>
-bool nearlyEqual (T a, T b)
-{
-    if (! (std::isfinite (a) && std::isfinite (b)))
-        return std::equal_to<T>() (a, b);
-
-    const auto diff = std::abs (a - b);
-    return diff <= std::numeric_limits<T>::min()
-        || diff <= std::numeric_limits<T>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
-}
-
 float easeOutQuart (float x)
 {
     const auto inv = 1.0f - x;
@@ -32,8 +20,8 @@ float easeOutQuad (float x)
     return 1.0f - inv * inv;
 }
 
-bool approximatelyEqual (float a, float b) { return nearlyEqual (a, b); }
-bool approximatelyEqual (double a, double b) { return nearlyEqual (a, b); }
+bool approximatelyEqual (float a, float b) { return vesperon::nearlyEqual (a, b); }
+bool approximatelyEqual (double a, double b) { return vesperon::nearlyEqual (a, b); }
 
 AnimationManager::AnimationManager (const MonotonicClock& c) : clock (c), lastReading (c.now())
 {
