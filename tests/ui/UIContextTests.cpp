@@ -1,4 +1,5 @@
 #include "AssetStore.h"
+#include "EffectNames.h"
 #include "TextStyles.h"
 #include "UIContext.h"
 #include "VesperonProcessor.h"
@@ -123,4 +124,24 @@ TEST (LastInstance, EmptiesTheEditorCaches)
     EXPECT_TRUE (cache.layouts.empty());
     EXPECT_EQ (cache.generation, -1);
     EXPECT_NE (AssetStore::instance().getImage ("ulvak-hex-bolt.png").getPixelData(), logo.getPixelData());
+}
+
+TEST (EffectNames, TitlesAndSwitchRowsFollowTheModuleOrder)
+{
+    const struct { int id; const char* title; const char* switchId; } cases[] = {
+        { 0, "TAPE LIFT", "riserOn" }, { 1, "GRIT", "satOn" },   { 2, "OPEN-UP", "sweepOn" },
+        { 3, "DRIFT", "modOn" },       { 4, "PULSE", "tremOn" }, { 5, "GATE", "gateOn" },
+        { 6, "FREEZE", "freezeOn" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (effectTitle (c.id), c.title);
+        ASSERT_GE (effectToggleParameter (c.id), 0);
+        EXPECT_STREQ (getParameterSpec (effectToggleParameter (c.id)).id, c.switchId);
+    }
+    for (int id : { -1, 7, 1000 })
+    {
+        EXPECT_TRUE (effectTitle (id).isEmpty());
+        EXPECT_EQ (effectToggleParameter (id), -1);
+    }
 }
