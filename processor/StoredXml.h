@@ -9,9 +9,12 @@ namespace vesperon
 
 // Whether stored XML bytes are safe to hand to the framework's XML reader: well-formed
 // UTF-8 (its strings assume it, and iterating a malformed sequence runs past the end of
-// the text) with no processing instruction after the leading declaration (one followed
-// by text inside an element sends the reader round in circles for ever). Our own
-// writers never produce either. The bytes end at their size or at a zero byte.
+// the text) in the plain XML our writers produce. Refused: a DOCTYPE or any entity
+// other than the predefined ones and character references (the reader expands them
+// recursively, without end for one that names itself), elements nested more than 16
+// deep (the reader recurses per level), and processing instructions after the leading
+// declaration (one followed by text inside an element sends the reader round in
+// circles for ever). The bytes end at their size or at a zero byte.
 bool isReadableStoredXml (const void* data, size_t numBytes);
 
 // The document element of stored XML bytes (a preset file); null when the bytes are

@@ -149,12 +149,13 @@ TEST_F (PresetFileTest, LoadAppliesRowsAndOrderOnlyAndToleratesOddFiles)
           <PARAM id="unknownThing" value="3"/>
         </SOMETHING>)");
     writePreset ("Broken", "<PARAMETERS><PARAM id=");
-    // Found by fuzzing: malformed UTF-8 made the XML reader run past the text.
     // Found by fuzzing: malformed UTF-8 made the XML reader run past the text, and a
     // processing instruction followed by text inside an element made it loop for ever.
-    for (auto name : { "garbled-utf8", "endless-pi" })
+    // An entity that names itself, or deep nesting, runs its recursion out of stack.
+    for (auto name : { "garbled-utf8", "endless-pi", "self-entity" })
         ASSERT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile (juce::String (name) + ".reverb")
                          .copyFileTo (presetsFolder().getChildFile (juce::String (name) + ".reverb")));
+    writePreset ("Deep", nestedElements (50000, "PARAMETERS"));
     presets().rescanUserPresets();
 
     ASSERT_TRUE (presets().loadUserPreset ("Odd"));
@@ -173,6 +174,8 @@ TEST_F (PresetFileTest, LoadAppliesRowsAndOrderOnlyAndToleratesOddFiles)
     EXPECT_FALSE (presets().loadUserPreset ("Broken"));
     EXPECT_FALSE (presets().loadUserPreset ("garbled-utf8"));
     EXPECT_FALSE (presets().loadUserPreset ("endless-pi"));
+    EXPECT_FALSE (presets().loadUserPreset ("self-entity"));
+    EXPECT_FALSE (presets().loadUserPreset ("Deep"));
     EXPECT_FALSE (presets().loadUserPreset ("Missing"));
     EXPECT_FLOAT_EQ (value (row::shape), 40.0f);
     EXPECT_EQ (presets().currentName, "Odd");

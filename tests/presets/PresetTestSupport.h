@@ -10,9 +10,24 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace vesperon::test
 {
+
+// XML text of `levels` elements named tag, each inside the one before.
+inline juce::String nestedElements (int levels, const std::string& tag)
+{
+    std::string text;
+
+    for (int i = 0; i < levels; ++i)
+        text += "<" + tag + ">";
+
+    for (int i = 0; i < levels; ++i)
+        text += "</" + tag + ">";
+
+    return juce::String (text);
+}
 
 // A processor whose user folders live in a fresh temporary folder.
 class ProcessorTest : public ::testing::Test

@@ -242,15 +242,22 @@ TEST_F (SavedStateTest, BlocksThatAreNotOurStateChangeNothing)
     // Found by fuzzing (as preset files; the state goes through the same XML reader):
     // malformed UTF-8 ran the reader past the text, a misplaced processing instruction
     // sent it round for ever.
-    const auto wrapped = [&valid] (const char* fileName)
+    // Entities that expand into themselves, or deep nesting, ran its recursion out of stack.
+    const auto wrappedText = [&valid] (const juce::MemoryBlock& text)
     {
-        juce::MemoryBlock text, block (valid.getData(), 4);
-        EXPECT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile (fileName).loadFileAsData (text));
+        juce::MemoryBlock block (valid.getData(), 4);
         const auto size = (juce::uint32) text.getSize();
         block.append (&size, 4);
         block.append (text.getData(), text.getSize());
         return block;
     };
+    const auto wrapped = [&wrappedText] (const char* fileName)
+    {
+        juce::MemoryBlock text;
+        EXPECT_TRUE (juce::File (VESPERON_TEST_DATA_DIR).getChildFile (fileName).loadFileAsData (text));
+        return wrappedText (text);
+    };
+    const auto deep = nestedElements (50000, "VESPERON_SESSION");
 
     const std::pair<juce::MemoryBlock, const char*> blocks[] = {
         { juce::MemoryBlock(), "empty" },
@@ -261,6 +268,8 @@ TEST_F (SavedStateTest, BlocksThatAreNotOurStateChangeNothing)
         { notXml, "not XML" },
         { wrapped ("garbled-utf8.reverb"), "text that is not UTF-8" },
         { wrapped ("endless-pi.reverb"), "a processing instruction inside an element" },
+        { wrapped ("self-entity.reverb"), "an entity that names itself" },
+        { wrappedText (juce::MemoryBlock (deep.toRawUTF8(), deep.getNumBytesAsUTF8())), "elements nested 50,000 deep" },
         { container ("<PARAMETERS effectOrder=\"freeze\"/>"), "a parameter tree, not a session" },
     };
 
