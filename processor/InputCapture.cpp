@@ -1,5 +1,7 @@
 #include "InputCapture.h"
 
+#include "FiniteSamples.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,7 +72,10 @@ void InputCapture::process (const juce::AudioBuffer<float>& input, int numSample
 
     for (int i = 0; i < frames; ++i)
     {
-        const float level = std::max (std::abs (left[i]), std::abs (right[i]));
+        // A non-finite sample is silence here, before the trigger looks at it.
+        const float l = finiteOrZero (left[i]);
+        const float r = finiteOrZero (right[i]);
+        const float level = std::max (std::abs (l), std::abs (r));
 
         if (current == Listening)
         {
@@ -84,8 +89,8 @@ void InputCapture::process (const juce::AudioBuffer<float>& input, int numSample
             state.store (Recording, std::memory_order_release);
         }
 
-        destLeft[pos] = left[i];
-        destRight[pos] = right[i];
+        destLeft[pos] = l;
+        destRight[pos] = r;
         silentRun = level < silenceLevel ? silentRun + 1 : 0;
         ++pos;
 

@@ -32,7 +32,8 @@ namespace
 
     int16_t toPcm16 (float sample) noexcept
     {
-        if (! (sample == sample))
+        // Silence, as every road that makes a take reads a non-finite sample.
+        if (! std::isfinite (sample))
             return 0;
 
         // Nearest integer with ties to even: the default rounding mode.

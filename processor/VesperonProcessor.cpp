@@ -1,6 +1,7 @@
 #include "VesperonProcessor.h"
 
 #include "FileAttributes.h"
+#include "FiniteSamples.h"
 #include "TextStyles.h"
 
 #include <algorithm>
@@ -20,6 +21,14 @@ namespace
     // Rates a phrase file may claim; anything else is a damaged or hostile header.
     constexpr double minFileRate = 8000.0;
     constexpr double maxFileRate = 768000.0;
+
+    // The framework's WAV and AIFF readers move whole frames through a 5,760-byte
+    // buffer and never get ahead when one frame (channels x bytes per sample) is wider:
+    // such a header would hold the message thread for ever. No recording a phrase comes
+    // from has more than 64 channels (seventh-order ambisonics); only the first two
+    // are kept anyway.
+    constexpr unsigned int maxFileChannels = 64;
+    constexpr juce::uint64 maxFileFrameBytes = 5760;
 
     int roundIndex (float v) noexcept { return static_cast<int> (std::lroundf (v)); }
 }
@@ -188,6 +197,7 @@ void VesperonProcessor::setTakeFromBuffer (const juce::AudioBuffer<float>& buffe
     take->buffer.setSize (2, n);
     take->buffer.copyFrom (0, 0, buffer, 0, 0, n);
     take->buffer.copyFrom (1, 0, buffer, std::min (buffer.getNumChannels() - 1, 1), 0, n);
+    zeroNonFinite (take->buffer);
     setTake (std::move (take));
 }
 
@@ -209,6 +219,10 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
     if (! std::isfinite (rate) || rate < minFileRate || rate > maxFileRate || reader->lengthInSamples < 1)
         return false;
 
+    if (reader->numChannels > maxFileChannels
+        || (juce::uint64) reader->numChannels * reader->bitsPerSample / 8 > maxFileFrameBytes)
+        return false;
+
     const int channels = reader->numChannels == 0 ? 1 : static_cast<int> (std::min<unsigned int> (reader->numChannels, 2));
     const auto maxFrames = static_cast<juce::int64> (rate * takeSeconds);
     const int n = static_cast<int> (std::min (maxFrames, reader->lengthInSamples));
@@ -226,6 +240,7 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
 
     audio.clear();
     reader->read (&audio, 0, n, 0, true, channels == 2);
+    zeroNonFinite (audio);   // before the trim: a file of nothing else holds only silence
 
     int start = -1;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (everything instrumented, ASan + UBSan) in
 # build-fuzz and runs each for a bounded time on a copy of its committed seed corpus.
-# Exits non-zero when any target finds a crash; the crashing input is kept in
+# Exits non-zero when any target finds a crash or a hang; the crashing input is kept in
 # build-fuzz/artifacts/ so it can become a regression case in the unit tests.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,7 +27,7 @@ status=0
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-for target in state preset_file module_order; do
+for target in state preset_file module_order phrase_file; do
     binary="$(find "$build" -type f -name "${target}_fuzzer" -perm -u+x | head -n 1)"
     work="$(mktemp -d)"
     echo "== fuzz ${target} for ${seconds} s"
@@ -36,6 +36,8 @@ for target in state preset_file module_order; do
     log="$artifacts/${target}.log"
 
     # The progress lines go to a log; the summary and any crash report are printed.
+    # An input that runs longer than the time-out is a finding like a crash: a hang in
+    # a reader would freeze the host.
     if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=16384 \
             -dict="tests/fuzz/${target}.dict" -artifact_prefix="$artifacts/${target}-" \
             -print_final_stats=1 "$work" "$seeds/$target" > "$log" 2>&1; then

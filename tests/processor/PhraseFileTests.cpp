@@ -175,3 +175,67 @@ TEST_F (PhraseFiles, HeadersClaimingImpossibleRatesOrHugeLengthsAreBounded)
     ASSERT_TRUE (p.loadPhraseFile (writeWav ("top-rate.wav", 768000, 8000)));
     EXPECT_EQ (p.getTake()->sampleRate, 768000.0);
 }
+
+TEST_F (PhraseFiles, HeadersDeclaringFramesWiderThanTheReaderTakesAreRefusedBeforeReading)
+{
+    // Made by sox, two frames each: 5,762, 5,762 and 5,764 bytes a frame, just past the
+    // 5,760 bytes the framework's reader moves at a time, which it would never get past.
+    for (const char* name : { "2881-channels.wav", "2881-channels.aiff", "1441-channels-float.wav" })
+        EXPECT_FALSE (p.loadPhraseFile (juce::File (VESPERON_TEST_DATA_DIR).getChildFile (name))) << name;
+
+    // An AIFF sample size is any 16-bit number: the frame can be too wide with two channels.
+    const auto writeAiff = [this] (int channels, int bits)
+    {
+        const int frames = 2;
+        const int frameBytes = channels * bits / 8;
+        juce::MemoryOutputStream out;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (4 + 26 + 16 + frames * frameBytes);
+        out.write ("AIFFCOMM", 8);
+        out.writeIntBigEndian (18);
+        out.writeShortBigEndian (static_cast<short> (channels));
+        out.writeIntBigEndian (frames);
+        out.writeShortBigEndian (static_cast<short> (bits));
+        out.write ("\x40\x0b\xfa\x00\x00\x00\x00\x00\x00\x00", 10);   // 8000 Hz, 80-bit float
+        out.write ("SSND", 4);
+        out.writeIntBigEndian (8 + frames * frameBytes);
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+        out.writeRepeatedByte (0x40, static_cast<size_t> (frames * frameBytes));
+
+        const auto file = folders.file (juce::String (channels) + "x" + juce::String (bits) + ".aiff");
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    };
+
+    const struct { int channels, bits; bool loads; } aiffs[] {
+        { 2, 16, true },        // the hand-made header itself reads
+        { 2, 23048, false },    // 5,762 bytes a frame
+    };
+
+    for (const auto& a : aiffs)
+        EXPECT_EQ (p.loadPhraseFile (writeAiff (a.channels, a.bits)), a.loads) << a.channels << " x " << a.bits;
+
+    // Up to 64 channels load, and the first two become the take; more are refused.
+    const auto multi = [this] (int channels)
+    {
+        const auto file = folders.file (juce::String (channels) + "-channels.wav");
+        EXPECT_TRUE (test::run ("sox -q -n -r 8000 -c " + juce::String (channels) + " -b 16 " + test::quoted (file)
+                                + " synth 0.05 sine 300 sine 500 gain -3"));
+        return file;
+    };
+
+    const auto wide = multi (64);
+    ASSERT_TRUE (p.loadPhraseFile (wide));
+    const auto take = p.getTake();
+    const auto ref = readReference (wide);
+    ASSERT_EQ (ref.channels, 64);
+    ASSERT_EQ (take->buffer.getNumSamples(), static_cast<int> (ref.frames.size()) / 64 - ref.firstAudible);
+
+    for (int i = 0; i < take->buffer.getNumSamples(); i += 7)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_NEAR (take->buffer.getSample (c, i), ref.frames[static_cast<size_t> ((i + ref.firstAudible) * 64 + c)], 1.0e-4f);
+
+    EXPECT_FALSE (p.loadPhraseFile (multi (65)));
+    EXPECT_EQ (p.getTake(), take);
+}
