@@ -1,8 +1,7 @@
+#include "SoundFiles.h"
 #include "TestSupport.h"
 
 #include "WallClock.h"
-
-#include <sndfile.h>
 
 #include <sys/resource.h>
 
@@ -16,31 +15,7 @@ namespace
     // 2026-03-14 15:09:26 UTC; the names use local time, so the test formats it the same way.
     constexpr std::int64_t pinnedMs = 1773500966000;
 
-    struct ClipFile
-    {
-        int channels = 0, rate = 0, format = 0;
-        sf_count_t frames = 0;
-        std::vector<float> samples;   // interleaved
-    };
-
-    ClipFile readClip (const juce::String& path)
-    {
-        ClipFile clip;
-        SF_INFO info {};
-        SNDFILE* sf = sf_open (path.toRawUTF8(), SFM_READ, &info);
-
-        if (sf == nullptr)
-            return clip;
-
-        clip.channels = info.channels;
-        clip.rate = info.samplerate;
-        clip.format = info.format;
-        clip.frames = info.frames;
-        clip.samples.resize (static_cast<size_t> (info.frames * info.channels));
-        sf_readf_float (sf, clip.samples.data(), info.frames);
-        sf_close (sf);
-        return clip;
-    }
+    const auto readClip = test::readSoundFile;
 
     struct ClipExport : ::testing::Test
     {

@@ -1,6 +1,5 @@
+#include "SoundFiles.h"
 #include "TestSupport.h"
-
-#include <sndfile.h>
 
 #include <sys/stat.h>
 
@@ -30,21 +29,15 @@ namespace
     Reference readReference (const juce::File& file)
     {
         Reference ref;
-        SF_INFO info {};
-        SNDFILE* sf = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+        auto sound = test::readSoundFile (file.getFullPathName());
+        ref.channels = sound.channels;
+        ref.rate = sound.rate;
+        ref.frames = std::move (sound.samples);
+        const auto frames = sound.frames;
 
-        if (sf == nullptr)
-            return ref;
-
-        ref.channels = info.channels;
-        ref.rate = info.samplerate;
-        ref.frames.resize (static_cast<size_t> (info.frames * info.channels));
-        sf_readf_float (sf, ref.frames.data(), info.frames);
-        sf_close (sf);
-
-        for (sf_count_t i = 0; i < info.frames && ref.firstAudible < 0; ++i)
-            for (int c = 0; c < info.channels; ++c)
-                if (std::abs (ref.frames[static_cast<size_t> (i * info.channels + c)]) >= 0.00316f)
+        for (sf_count_t i = 0; i < frames && ref.firstAudible < 0; ++i)
+            for (int c = 0; c < ref.channels; ++c)
+                if (std::abs (ref.frames[static_cast<size_t> (i * ref.channels + c)]) >= 0.00316f)
                     ref.firstAudible = static_cast<int> (i);
 
         return ref;
