@@ -2,6 +2,7 @@
 
 #include "DspMath.h"
 #include "FileAttributes.h"
+#include "NewFileStream.h"
 #include "UserFolders.h"
 #include "WallClock.h"
 
@@ -50,9 +51,13 @@ juce::String VesperonProcessor::writeRenderWav (const juce::AudioBuffer<float>& 
         return {};
 
     const auto file = folder.getNonexistentChildFile (juce::File::createLegalFileName (name), ".wav", false);
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
 
-    if (! stream->openedOk())
+    // Created here, never opened through a link: a dangling one sitting at the free name
+    // (it counts as no file) would otherwise put the clip wherever it points, outside
+    // the renders folder.
+    auto stream = platform::NewFileOutputStream::create (file, 32768);
+
+    if (stream == nullptr)
         return {};
 
     auto* rawStream = stream.get();
@@ -74,7 +79,7 @@ juce::String VesperonProcessor::writeRenderWav (const juce::AudioBuffer<float>& 
     bool ok = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     ok = writer->flush() && ok;
     rawStream->flush();
-    ok = rawStream->getStatus().wasOk() && ok;
+    ok = ! rawStream->hasFailed() && ok;
     writer.reset();   // finishes the header and closes the file
 
     ok = ok && fileHolds (file, buffer.getNumChannels(), buffer.getNumSamples(), sampleRate);

@@ -4,6 +4,7 @@
 #include "WallClock.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <vector>
@@ -139,6 +140,35 @@ TEST_F (ClipExport, LabelsAreSanitisedForFileNames)
     other->lengthLabel = juce::String::fromUTF8 ("1/16 \xc2\xb7 97.5 BPM: <x>");
     other->reverbTypeName = "Echo Back";
     EXPECT_EQ (p.getRenderBaseName (*other), "Vesperon Echo Back 1-16 97.5 BPM x " + stamp);
+}
+
+TEST_F (ClipExport, ALinkAtTheClipsNameIsNeverWrittenThrough)
+{
+    const auto outside = folders.file ("elsewhere");
+    ASSERT_TRUE (outside.createDirectory().wasOk());
+    const auto kept = outside.getChildFile ("kept.wav");
+    ASSERT_TRUE (kept.replaceWithText ("the user's own file"));
+    ASSERT_TRUE (VesperonProcessor::getRendersFolder().createDirectory().wasOk());
+    const auto base = "Vesperon Plate 1-2 Bar 120 BPM " + stamp;
+    const auto link = VesperonProcessor::getRendersFolder().getChildFile (base + ".wav");
+
+    const struct { const char* target; juce::String written; } links[] {
+        { "missing.wav", {} },                          // counts as no file: refused, it would create its target
+        { "kept.wav", expectedPath (base + "_2.wav") },  // an existing file: the next free name
+    };
+
+    for (const auto& l : links)
+    {
+        SCOPED_TRACE (l.target);
+        ASSERT_TRUE (link.deleteFile());
+        ASSERT_EQ (::symlink (outside.getChildFile (l.target).getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        p.setRenderResult (test::makeResult (500, 500, 0, static_cast<int> (&l - links) + 1));
+
+        EXPECT_EQ (p.getSwellFile(), l.written);
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_FALSE (outside.getChildFile ("missing.wav").exists());
+        EXPECT_EQ (kept.loadFileAsString(), "the user's own file");
+    }
 }
 
 TEST_F (ClipExport, AFailedWriteLeavesNoFileAndReturnsEmptyText)
