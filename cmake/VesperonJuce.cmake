@@ -40,9 +40,11 @@ function(vesperon_add_juce_library name)
         $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     # JUCE's audio codecs shift negative sample values left, which C++20 defines and
-    # every compiler we use does as expected; the check stays on for our own code.
+    # every compiler we use does as expected; its WAV reader numbers the channels of a
+    # wide file from 128 up in a channel-type enum whose named values end there, and
+    # only turns them back into bit numbers. Both checks stay on for our own code.
     if(VESPERON_SANITIZE MATCHES "undefined")
-        target_compile_options(${name} PRIVATE -fno-sanitize=shift-base)
+        target_compile_options(${name} PRIVATE -fno-sanitize=shift-base,enum)
     endif()
 endfunction()
 

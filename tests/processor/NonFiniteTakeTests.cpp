@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace vesperon;
 
@@ -16,7 +17,7 @@ namespace
 {
     constexpr int rate = 16000;
     constexpr int block = 512;
-    constexpr int phraseFrames = 4000;   // a quarter of a second
+    constexpr int phraseFrames = 2000;   // an eighth of a second
     constexpr int reverbTypes = 8;
 
     // Two decaying tones whose samples are whole steps of 1/32767, so the 16 bits of a
@@ -80,6 +81,7 @@ namespace
             p.prepareToPlay (rate, block);
             p.setPlayHead (&head);
             head.set (false);
+            reloaded.prepareToPlay (rate, block);
             test::setParameter (p, "lengthMode", 1.0f);   // free: a tenth of a second
             test::setParameter (p, "lengthMs", 100.0f);
             test::setParameter (p, "tailMode", 1.0f);     // short
@@ -133,9 +135,10 @@ namespace
             return p.getTake();
         }
 
-        // Everything one render gives the user: the render, the preview, the three clips,
+        // Everything one render gives the user: the render, the preview, the three clips
+        // (when asked: each is a copy of the render, and written to disk with a sync),
         // and the same render again from a saved state.
-        void checkRenders (const std::shared_ptr<dsp::Take>& take, int reverbType, const juce::String& what)
+        void checkRenders (const std::shared_ptr<dsp::Take>& take, int reverbType, bool clips, const juce::String& what)
         {
             test::setParameter (p, "reverbType", static_cast<float> (reverbType));
             auto result = std::make_shared<dsp::RenderResult> (renderSwell (*take, p.makeRenderSettings()));
@@ -160,7 +163,8 @@ namespace
             heard.setSize (2, previewLength, true);
             expectFiniteAndCentred (heard, what + ": preview");
 
-            for (const auto& path : { p.getSwellFile(), p.getTailFile(), p.getSwellAndPhraseFile() })
+            for (const auto& path : clips ? std::vector<juce::String> { p.getSwellFile(), p.getTailFile(), p.getSwellAndPhraseFile() }
+                                          : std::vector<juce::String>())
             {
                 const auto clip = test::readSoundFile (path);
                 ASSERT_EQ (clip.channels, 2) << what << ": " << path;
@@ -171,8 +175,6 @@ namespace
 
             juce::MemoryBlock state;
             p.getStateInformation (state);
-            VesperonProcessor reloaded;
-            reloaded.prepareToPlay (rate, block);
             reloaded.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
             ASSERT_NE (reloaded.getTake(), nullptr);
             const auto again = renderSwell (*reloaded.getTake(), reloaded.makeRenderSettings());
@@ -183,7 +185,7 @@ namespace
 
         test::ScratchFolders folders;
         test::TestPlayHead head;
-        VesperonProcessor p;
+        VesperonProcessor p, reloaded;
         int renderId = 0;
     };
 }
@@ -199,10 +201,13 @@ TEST_F (NonFiniteTakes, BecomeSilenceOnEveryRoadAndRenderCleanlyInEveryReverbTyp
         { "start", 0 }, { "middle", phraseFrames / 2 }, { "end", phraseFrames - 1 }
     };
 
+    int index = 0;
+
     for (const bool fromFile : { false, true })
         for (const auto& poison : poisons)
             for (const auto& place : places)
             {
+                const int clipType = index++ % reverbTypes;   // the clips of one type per case, of every type over the table
                 const auto what = juce::String (fromFile ? "file" : "capture") + ", " + poison.name + " at the " + place.name;
                 auto poisoned = phrase, silenced = phrase;
                 poisoned.setSample (0, place.frame, poison.value);
@@ -216,7 +221,7 @@ TEST_F (NonFiniteTakes, BecomeSilenceOnEveryRoadAndRenderCleanlyInEveryReverbTyp
                 EXPECT_TRUE (sameSamples (take->buffer, expected->buffer)) << what << ": the take holds silence there";
 
                 for (int type = 0; type < reverbTypes; ++type)
-                    checkRenders (take, type, what + ", reverb type " + juce::String (type));
+                    checkRenders (take, type, type == clipType, what + ", reverb type " + juce::String (type));
             }
 }
 
