@@ -96,7 +96,7 @@ namespace
                 else if (startsWith ("<![CDATA["))
                     ok = skipPast ("]]>", 9);
                 else if (startsWith ("</"))
-                    ok = skipPast (">", 2) && --depth >= 0;   // the reader pairs no names
+                    ok = skipPast (">", 2) && --depth >= 0;   // the reader does not pair the names
                 else if (startsWithElement())
                     ok = element();
 

@@ -2,6 +2,7 @@
 
 #include "FileAttributes.h"
 #include "FiniteSamples.h"
+#include "PhraseFileScreen.h"
 #include "TextStyles.h"
 
 #include <algorithm>
@@ -207,9 +208,22 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
     if (! platform::isExistingRegularFile (file))
         return false;
 
+    // The framework's readers trust the sizes and counts in a header's metadata chunks.
+    if (! hasSafeChunkLayout (file))
+        return false;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    try
+    {
+        reader.reset (formats.createReaderFor (file));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 
     if (reader == nullptr)
         return false;

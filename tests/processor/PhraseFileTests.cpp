@@ -232,3 +232,65 @@ TEST_F (PhraseFiles, HeadersDeclaringFramesWiderThanTheReaderTakesAreRefusedBefo
     EXPECT_FALSE (p.loadPhraseFile (multi (65)));
     EXPECT_EQ (p.getTake(), take);
 }
+
+TEST_F (PhraseFiles, MetadataChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheReaderSeesThem)
+{
+    // One chunk: its id, its declared length (the content's own when negative), its content.
+    const auto chunk = [] (const char* id, bool bigEndian, juce::int64 declared, const juce::MemoryBlock& content)
+    {
+        juce::MemoryOutputStream out;
+        out.write (id, 4);
+        const auto length = static_cast<int> (declared < 0 ? static_cast<juce::int64> (content.getSize()) : declared);
+        bigEndian ? out.writeIntBigEndian (length) : out.writeInt (length);
+        out.write (content.getData(), content.getSize());
+        return out.getMemoryBlock();
+    };
+    const auto bytes = [] (std::initializer_list<int> values)
+    {
+        juce::MemoryBlock block;
+
+        for (auto v : values)
+            block.append (&v, 1);
+
+        return block;
+    };
+    const auto audible = [] (size_t n) { juce::MemoryBlock b (n); b.fillWith (0x40); return b; };
+
+    // A mono 16-bit WAV at 8000 Hz, or a stereo 16-bit AIFF at 8000 Hz, with one more chunk.
+    const auto wav = [&] (const juce::MemoryBlock& extra)
+    {
+        juce::MemoryOutputStream body;
+        body.write ("WAVE", 4);
+        body << chunk ("fmt ", false, -1, bytes ({ 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0 }));
+        body << extra << chunk ("data", false, -1, audible (800));
+        return chunk ("RIFF", false, -1, body.getMemoryBlock());
+    };
+    const auto aiff = [&] (const juce::MemoryBlock& extra)
+    {
+        juce::MemoryOutputStream body;
+        body.write ("AIFF", 4);
+        body << chunk ("COMM", true, -1, bytes ({ 0, 2, 0, 0, 0, 200, 0, 16, 0x40, 0x0b, 0xfa, 0, 0, 0, 0, 0, 0, 0 }));
+        body << extra << chunk ("SSND", true, -1, bytes ({ 0, 0, 0, 0, 0, 0, 0, 0 }));
+        body << audible (800);
+        return chunk ("FORM", true, -1, body.getMemoryBlock());
+    };
+
+    const auto cuePoint = bytes ({ 1, 0, 0, 0, 1, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    // The reader allocates what a cue or sampler chunk claims, and reads every counted
+    // comment or marker field by field through the file (seconds for one chunk).
+    const struct { const char* what; const char* name; juce::MemoryBlock file; bool loads; } cases[] {
+        { "a cue chunk that fits", "cue.wav", wav (chunk ("cue ", false, -1, cuePoint)), true },
+        { "a cue chunk claiming 2 GB", "cue-2gb.wav", wav (chunk ("cue ", false, 0x7ffffff0, cuePoint)), false },
+        { "a sampler chunk claiming 2 GB", "smpl-2gb.wav", wav (chunk ("smpl", false, 0x7ffffff0, cuePoint)), false },
+        { "comments that fit", "comt.aiff", aiff (chunk ("COMT", true, -1, bytes ({ 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 }))), true },
+        { "65,535 comments in two bytes", "comt-65535.aiff", aiff (chunk ("COMT", true, -1, bytes ({ 0xff, 0xff }))), false },
+        { "65,535 markers in two bytes", "mark-65535.aiff", aiff (chunk ("MARK", true, -1, bytes ({ 0xff, 0xff }))), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folders.file (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.file.getData(), c.file.getSize()));
+        EXPECT_EQ (p.loadPhraseFile (file), c.loads) << c.what;
+    }
+}
