@@ -42,6 +42,45 @@ namespace
 
         return ref;
     }
+
+    // One chunk of a WAV or AIFF file: its id, its length (the content's own unless a
+    // length is declared), its content.
+    juce::MemoryBlock chunk (const char* id, bool bigEndian, const juce::MemoryBlock& content, juce::int64 declared = -1)
+    {
+        juce::MemoryOutputStream out;
+        out.write (id, 4);
+        const auto length = static_cast<int> (declared < 0 ? static_cast<juce::int64> (content.getSize()) : declared);
+        bigEndian ? out.writeIntBigEndian (length) : out.writeInt (length);
+        out << content;
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock bytes (std::initializer_list<int> values)
+    {
+        juce::MemoryBlock block;
+
+        for (auto v : values)
+            block.append (&v, 1);
+
+        return block;
+    }
+
+    // An 8000 Hz AIFF of audible frames, with any further chunks before the sound.
+    juce::MemoryBlock aiffFile (int channels, int bits, int frames, const juce::MemoryBlock& extra = {})
+    {
+        juce::MemoryOutputStream comm, sound, body;
+        comm.writeShortBigEndian (static_cast<short> (channels));
+        comm.writeIntBigEndian (frames);
+        comm.writeShortBigEndian (static_cast<short> (bits));
+        comm.write ("\x40\x0b\xfa\x00\x00\x00\x00\x00\x00\x00", 10);   // 8000 Hz as an 80-bit float
+        sound.writeIntBigEndian (0);   // offset and block size
+        sound.writeIntBigEndian (0);
+        sound.writeRepeatedByte (0x40, static_cast<size_t> (frames) * static_cast<size_t> (channels * bits / 8));
+
+        body.write ("AIFF", 4);
+        body << chunk ("COMM", true, comm.getMemoryBlock()) << extra << chunk ("SSND", true, sound.getMemoryBlock());
+        return chunk ("FORM", true, body.getMemoryBlock());
+    }
 }
 
 TEST_F (PhraseFiles, EveryAcceptedKindLoadsAsAStereoTakeTrimmedAtTheFront)
@@ -179,25 +218,9 @@ TEST_F (PhraseFiles, HeadersDeclaringFramesWiderThanTheReaderTakesAreRefusedBefo
     // An AIFF sample size is any 16-bit number: the frame can be too wide with two channels.
     const auto writeAiff = [this] (int channels, int bits)
     {
-        const int frames = 2;
-        const int frameBytes = channels * bits / 8;
-        juce::MemoryOutputStream out;
-        out.write ("FORM", 4);
-        out.writeIntBigEndian (4 + 26 + 16 + frames * frameBytes);
-        out.write ("AIFFCOMM", 8);
-        out.writeIntBigEndian (18);
-        out.writeShortBigEndian (static_cast<short> (channels));
-        out.writeIntBigEndian (frames);
-        out.writeShortBigEndian (static_cast<short> (bits));
-        out.write ("\x40\x0b\xfa\x00\x00\x00\x00\x00\x00\x00", 10);   // 8000 Hz, 80-bit float
-        out.write ("SSND", 4);
-        out.writeIntBigEndian (8 + frames * frameBytes);
-        out.writeIntBigEndian (0);
-        out.writeIntBigEndian (0);
-        out.writeRepeatedByte (0x40, static_cast<size_t> (frames * frameBytes));
-
         const auto file = folders.file (juce::String (channels) + "x" + juce::String (bits) + ".aiff");
-        file.replaceWithData (out.getData(), out.getDataSize());
+        const auto content = aiffFile (channels, bits, 2);
+        file.replaceWithData (content.getData(), content.getSize());
         return file;
     };
 
@@ -235,56 +258,29 @@ TEST_F (PhraseFiles, HeadersDeclaringFramesWiderThanTheReaderTakesAreRefusedBefo
 
 TEST_F (PhraseFiles, MetadataChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheReaderSeesThem)
 {
-    // One chunk: its id, its declared length (the content's own when negative), its content.
-    const auto chunk = [] (const char* id, bool bigEndian, juce::int64 declared, const juce::MemoryBlock& content)
+    // A mono 16-bit WAV at 8000 Hz with one more chunk.
+    const auto wav = [] (const juce::MemoryBlock& extra)
     {
-        juce::MemoryOutputStream out;
-        out.write (id, 4);
-        const auto length = static_cast<int> (declared < 0 ? static_cast<juce::int64> (content.getSize()) : declared);
-        bigEndian ? out.writeIntBigEndian (length) : out.writeInt (length);
-        out.write (content.getData(), content.getSize());
-        return out.getMemoryBlock();
-    };
-    const auto bytes = [] (std::initializer_list<int> values)
-    {
-        juce::MemoryBlock block;
-
-        for (auto v : values)
-            block.append (&v, 1);
-
-        return block;
-    };
-    const auto audible = [] (size_t n) { juce::MemoryBlock b (n); b.fillWith (0x40); return b; };
-
-    // A mono 16-bit WAV at 8000 Hz, or a stereo 16-bit AIFF at 8000 Hz, with one more chunk.
-    const auto wav = [&] (const juce::MemoryBlock& extra)
-    {
+        juce::MemoryBlock sound (800);
+        sound.fillWith (0x40);
         juce::MemoryOutputStream body;
         body.write ("WAVE", 4);
-        body << chunk ("fmt ", false, -1, bytes ({ 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0 }));
-        body << extra << chunk ("data", false, -1, audible (800));
-        return chunk ("RIFF", false, -1, body.getMemoryBlock());
+        body << chunk ("fmt ", false, bytes ({ 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0 }));
+        body << extra << chunk ("data", false, sound);
+        return chunk ("RIFF", false, body.getMemoryBlock());
     };
-    const auto aiff = [&] (const juce::MemoryBlock& extra)
-    {
-        juce::MemoryOutputStream body;
-        body.write ("AIFF", 4);
-        body << chunk ("COMM", true, -1, bytes ({ 0, 2, 0, 0, 0, 200, 0, 16, 0x40, 0x0b, 0xfa, 0, 0, 0, 0, 0, 0, 0 }));
-        body << extra << chunk ("SSND", true, -1, bytes ({ 0, 0, 0, 0, 0, 0, 0, 0 }));
-        body << audible (800);
-        return chunk ("FORM", true, -1, body.getMemoryBlock());
-    };
+    const auto aiff = [] (const juce::MemoryBlock& extra) { return aiffFile (2, 16, 200, extra); };
 
     const auto cuePoint = bytes ({ 1, 0, 0, 0, 1, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     // The reader allocates what a cue or sampler chunk claims, and reads every counted
     // comment or marker field by field through the file (seconds for one chunk).
     const struct { const char* what; const char* name; juce::MemoryBlock file; bool loads; } cases[] {
-        { "a cue chunk that fits", "cue.wav", wav (chunk ("cue ", false, -1, cuePoint)), true },
-        { "a cue chunk claiming 2 GB", "cue-2gb.wav", wav (chunk ("cue ", false, 0x7ffffff0, cuePoint)), false },
-        { "a sampler chunk claiming 2 GB", "smpl-2gb.wav", wav (chunk ("smpl", false, 0x7ffffff0, cuePoint)), false },
-        { "comments that fit", "comt.aiff", aiff (chunk ("COMT", true, -1, bytes ({ 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 }))), true },
-        { "65,535 comments in two bytes", "comt-65535.aiff", aiff (chunk ("COMT", true, -1, bytes ({ 0xff, 0xff }))), false },
-        { "65,535 markers in two bytes", "mark-65535.aiff", aiff (chunk ("MARK", true, -1, bytes ({ 0xff, 0xff }))), false },
+        { "a cue chunk that fits", "cue.wav", wav (chunk ("cue ", false, cuePoint)), true },
+        { "a cue chunk claiming 2 GB", "cue-2gb.wav", wav (chunk ("cue ", false, cuePoint, 0x7ffffff0)), false },
+        { "a sampler chunk claiming 2 GB", "smpl-2gb.wav", wav (chunk ("smpl", false, cuePoint, 0x7ffffff0)), false },
+        { "comments that fit", "comt.aiff", aiff (chunk ("COMT", true, bytes ({ 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 }))), true },
+        { "65,535 comments in two bytes", "comt-65535.aiff", aiff (chunk ("COMT", true, bytes ({ 0xff, 0xff }))), false },
+        { "65,535 markers in two bytes", "mark-65535.aiff", aiff (chunk ("MARK", true, bytes ({ 0xff, 0xff }))), false },
     };
 
     for (const auto& c : cases)
