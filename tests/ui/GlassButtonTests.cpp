@@ -389,3 +389,15 @@ TEST_F (GlassButtonTest, AccessibilityTitleAndPress)
     EXPECT_EQ (boundHandler->getTitle(), "Modulation");
     EXPECT_TRUE (gestures.balanced());
 }
+
+TEST_F (GlassButtonTest, HostAutomationFromItsOwnThreadReachesTheSwitchOnTheMessageThread)
+{
+    GlassButton b (context, row::sweepOn);
+    std::thread host ([this] { setPlain (row::sweepOn, 1.0f); });
+    host.join();
+
+    // Nothing changes off the message thread; the next message delivers it.
+    EXPECT_FALSE (b.getToggleState());
+    EXPECT_TRUE (pumpUntil ([&] { return b.getToggleState(); }, 5000));
+    EXPECT_FLOAT_EQ (b.toggle.target, 1.0f);
+}

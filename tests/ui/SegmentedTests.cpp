@@ -214,3 +214,13 @@ TEST_F (SegmentedTest, HoverFollowsThePointer)
     s.mouseExit (mouseAt (s, 400.0f, 10.0f, {}));
     EXPECT_EQ (s.hoverIndex, -1);
 }
+
+TEST_F (SegmentedTest, HostAutomationFromItsOwnThreadMovesTheHighlight)
+{
+    v2::Segmented s (context, row::lengthSync, bars);
+    std::thread host ([this] { setPlain (row::lengthSync, 5.0f); });
+    host.join();
+
+    EXPECT_TRUE (pumpUntil ([&] { return s.slide.target >= 5.0f; }, 5000));
+    EXPECT_EQ (s.currentIndex(), 5);
+}
