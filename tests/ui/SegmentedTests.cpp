@@ -224,3 +224,42 @@ TEST_F (SegmentedTest, HostAutomationFromItsOwnThreadMovesTheHighlight)
     EXPECT_TRUE (pumpUntil ([&] { return s.slide.target >= 5.0f; }, 5000));
     EXPECT_EQ (s.currentIndex(), 5);
 }
+
+TEST_F (SegmentedTest, DividersBesideTheHighlightAreHidden)
+{
+    struct Case
+    {
+        float slide;
+        std::vector<int> drawn;   // boundaries 1..6 between the 7 segments
+    };
+
+    // At rest on segment 3 the boundaries 3 and 4 touch the highlight; mid-slide
+    // at 1.63 it is 2 and 3; at 0.5 it is 1 alone.
+    const Case cases[] = { { 3.0f, { 1, 2, 5, 6 } }, { 1.63f, { 1, 4, 5, 6 } }, { 0.5f, { 2, 3, 4, 5, 6 } } };
+
+    v2::Segmented s (context, row::lengthSync, bars);
+    s.setSize (330, 30);
+    auto& edge = ThemeManager::instance().colour (ColourToken::edge);
+    const auto edgeColour = edge;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.slide);
+        s.slide.current = c.slide;
+
+        // Painted once as it is and once with the dividers' colour clear: a boundary
+        // whose pixels differ has its divider.
+        edge = edgeColour;
+        const auto with = paintAtScale (s, 1.0f);
+        edge = edgeColour.withAlpha (static_cast<juce::uint8> (0));
+        const auto without = paintAtScale (s, 1.0f);
+        edge = edgeColour;
+
+        for (int i = 1; i < 7; ++i)
+        {
+            const auto x = static_cast<int> (static_cast<float> (i) * 329.0f / 7.0f);
+            const bool drawn = with.getPixelAt (x, 15) != without.getPixelAt (x, 15);
+            EXPECT_EQ (drawn, std::find (c.drawn.begin(), c.drawn.end(), i) != c.drawn.end()) << "boundary " << i;
+        }
+    }
+}
