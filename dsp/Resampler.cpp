@@ -3,8 +3,8 @@
 #include <soxr.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace vesperon
