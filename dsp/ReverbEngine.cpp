@@ -199,6 +199,30 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     const bool modulated = lines[0].modDepthSamples > 0.0;
     float taps[8][maxBlock];   // line-major: every stage below runs along one line
 
+    // sin and cos (2 pi phase) of every line at the block start: eight independent
+    // polynomials side by side, which the compiler interleaves (one at a time, each is a
+    // long chain of dependent steps).
+    double sines[8], cosines[8];
+
+    if (modulated)
+    {
+        double centred[8], quarterOn[8];
+
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const double phase = lines[i].lfoPhase;
+            centred[i] = phase >= 0.5 ? phase - 1.0 : phase;
+            const double q = centred[i] + 0.25;
+            quarterOn[i] = q >= 0.5 ? q - 1.0 : q;
+        }
+
+        for (size_t i = 0; i < 8; ++i)
+            sines[i] = sinTwoPiCentred (centred[i]);
+
+        for (size_t i = 0; i < 8; ++i)
+            cosines[i] = sinTwoPiCentred (quarterOn[i]);
+    }
+
     for (size_t i = 0; i < 8; ++i)
     {
         auto& line = lines[i];
@@ -213,10 +237,7 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
 
         if (modulated)
         {
-            const double x = line.lfoPhase >= 0.5 ? line.lfoPhase - 1.0 : line.lfoPhase;
-            const double quarterOn = x + 0.25;
-            const double sine = sinTwoPiCentred (x);
-            const double cosine = sinTwoPiCentred (quarterOn >= 0.5 ? quarterOn - 1.0 : quarterOn);
+            const double sine = sines[i], cosine = cosines[i];
             const double halfDepth = line.modDepthSamples * 0.5;
             startDelay += (sine + 1.0) * halfDepth;
             offsetBySine = (float) (halfDepth * sine);
