@@ -50,6 +50,9 @@ public:
         return stopped;
     }
 
+    // Whether a look now would find the flag raised (without counting as one).
+    bool flagRaised() const noexcept { return isCancelled (flag) || isCancelled (alsoFlag); }
+
     bool wouldOverrun (long long work) const noexcept { return sinceLook + work > maxWorkBetweenCancelChecks; }
 
     // The answer of the last look, without looking again.
@@ -80,10 +83,11 @@ private:
 };
 
 // For stages that may run without a check.
-// Looks at the flag only when `work` more samples would make the stretch too long.
+// Looks at the flag only when `work` more samples would make the stretch too long; true
+// as soon as the work has been called off.
 inline bool cancelledBefore (CancelCheck* check, long long work) noexcept
 {
-    return check != nullptr && check->wouldOverrun (work) && check->cancelled();
+    return check != nullptr && (check->hasStopped() || (check->wouldOverrun (work) && check->cancelled()));
 }
 
 inline bool cancelled (CancelCheck* check) noexcept { return check != nullptr && check->cancelled(); }

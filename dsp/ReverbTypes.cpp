@@ -246,6 +246,9 @@ namespace
                 if (s + 2 * (juce::int64) count - 1 > inputEnd || s + grain > keepFrom + capacity())
                     break;
 
+                if (cancelledBefore (check, 2 * (long long) count))
+                    return false;
+
                 layer.samples.extend (std::min ((juce::int64) n, s + grain), keepFrom);
 
                 for (int c = 0; c < 2; ++c)
@@ -253,9 +256,6 @@ namespace
 
                 workDone (check, 2 * (long long) count);
                 layer.grainsFrom += hop;
-
-                if (layer.grainsFrom % (4 * hop) == 0 && cancelled (check))
-                    return false;
             }
 
             const auto shifted = std::min ((juce::int64) n, layer.grainsFrom);
@@ -333,10 +333,11 @@ void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate, CancelC
 
         for (juce::int64 s = 0; s < n; s += hop)
         {
-            if ((s / hop) % 8 == 0 && cancelled (check))
+            const int count = grainLength (grain, s, n);
+
+            if (cancelledBefore (check, count))
                 return;
 
-            const int count = grainLength (grain, s, n);
             addGrain (dst + s, in + s, window.data(), count);
             workDone (check, count);
         }

@@ -338,7 +338,10 @@ std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell,
     }
 
     std::vector<float> envelope ((size_t) n);
-    constexpr int envelopeStretch = (int) maxWorkBetweenCancelChecks;
+    constexpr int envelopeStretch = (int) maxWorkBetweenCancelChecks;   // the envelope's stretches start afresh
+
+    if (cancelled (check))
+        return {};
 
     for (int s = 0; s < n; ++s)
     {
