@@ -156,6 +156,12 @@ juce::AudioBuffer<float> renderTail (const juce::AudioBuffer<float>& phrase, int
 void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float lowPassHz, double sampleRate,
                        CancelCheck* check) noexcept
 {
+    applyHighLowPass ({ &buffer }, highPassHz, lowPassHz, sampleRate, check);
+}
+
+void applyHighLowPass (std::initializer_list<juce::AudioBuffer<float>*> parts, float highPassHz, float lowPassHz,
+                       double sampleRate, CancelCheck* check) noexcept
+{
     const bool highPassOn = highPassHz > 20.5f;
     const bool lowPassOn = lowPassHz < 19990.0f && 0.45 * sampleRate > (double) lowPassHz;
 
@@ -163,8 +169,12 @@ void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float
         return;
 
     constexpr double q1 = 0.5412, q2 = 1.3066;
+    int channels = 0;
 
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    for (const auto* part : parts)
+        channels = std::max (channels, part->getNumChannels());
+
+    for (int c = 0; c < channels; ++c)
     {
         SvfStage high1, high2, low1, low2;
         high1.setCutoff (highPassHz, q1, sampleRate);
@@ -172,24 +182,30 @@ void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float
         low1.setCutoff (lowPassHz, q1, sampleRate);
         low2.setCutoff (lowPassHz, q2, sampleRate);
 
-        auto* data = buffer.getWritePointer (c);
+        for (auto* part : parts)
+        {
+            if (c >= part->getNumChannels())
+                continue;
 
-        if (! forEachPiece (buffer.getNumSamples(), 1, check, [&] (long long from, long long to)
-            {
-                for (auto i = from; i < to; ++i)
+            auto* data = part->getWritePointer (c);
+
+            if (! forEachPiece (part->getNumSamples(), 1, check, [&] (long long from, long long to)
                 {
-                    float x = data[i];
+                    for (auto i = from; i < to; ++i)
+                    {
+                        float x = data[i];
 
-                    if (highPassOn)
-                        x = high2.tick (high1.tick (x).highPass).highPass;
+                        if (highPassOn)
+                            x = high2.tick (high1.tick (x).highPass).highPass;
 
-                    if (lowPassOn)
-                        x = low2.tick (low1.tick (x).lowPass).lowPass;
+                        if (lowPassOn)
+                            x = low2.tick (low1.tick (x).lowPass).lowPass;
 
-                    data[i] = x;
-                }
-            }))
-            return;
+                        data[i] = x;
+                    }
+                }))
+                return;
+        }
     }
 }
 

@@ -32,6 +32,11 @@ double tailLengthSeconds (int tailMode, double len) noexcept;
 void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float lowPassHz, double sampleRate,
                        CancelCheck* check = nullptr) noexcept;
 
+// The same over buffers that follow one another in time: the filters run on from each
+// into the next.
+void applyHighLowPass (std::initializer_list<juce::AudioBuffer<float>*> parts, float highPassHz, float lowPassHz,
+                       double sampleRate, CancelCheck* check = nullptr) noexcept;
+
 void applyStereoWidth (juce::AudioBuffer<float>& buffer, float width, CancelCheck* check = nullptr) noexcept;
 
 // Fades the swell's last 1.5 ms out and the tail's start in, then clips both to [-1, 1].

@@ -33,16 +33,6 @@ namespace
             value = fallback;
     }
 
-    juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int start, int count)
-    {
-        juce::AudioBuffer<float> out (2, count);
-
-        for (int c = 0; c < 2; ++c)
-            out.copyFrom (c, 0, source, c, start, count);
-
-        return out;
-    }
-
     struct Render
     {
         const dsp::Take& take;
@@ -155,17 +145,22 @@ namespace
             const auto lookback = reverbTypeLookback (s.reverbType, decay, s.bpm, sr);
             const int first = (int) (std::max ((juce::int64) 0, (juce::int64) numPhrase - lookback) / grid * grid);
 
+            // Written in pieces: a long swell makes this the render's first touch of a lot of memory.
             juce::AudioBuffer<float> rev (2, numPhrase - first + d);
-            rev.clear();
+            const int reversed = numPhrase - first;
 
-            for (int c = 0; c < 2; ++c)
-            {
-                const auto* in = phrase.getReadPointer (c);
-                auto* out = rev.getWritePointer (c);
+            if (! forEachPiece (rev.getNumSamples(), 2, &check, [&] (long long from, long long to)
+                {
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const auto* in = phrase.getReadPointer (c);
+                        auto* out = rev.getWritePointer (c);
 
-                for (int j = first; j < numPhrase; ++j)
-                    out[j - first] = in[numPhrase - 1 - j];
-            }
+                        for (auto j = (int) from; j < (int) to; ++j)
+                            out[j] = j < reversed ? in[numPhrase - 1 - (j + first)] : 0.0f;
+                    }
+                }))
+                return;
 
             // 6. Reverb; only the ringing after the reversed phrase becomes the swell.
             applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, &check, numPhrase - first, first);
@@ -176,14 +171,18 @@ namespace
             // 7. The ringing after the reversed phrase, turned around.
             juce::AudioBuffer<float> swell (2, d);
 
-            for (int c = 0; c < 2; ++c)
-            {
-                const auto* in = rev.getReadPointer (c);
-                auto* out = swell.getWritePointer (c);
+            if (! forEachPiece (d, 2, &check, [&] (long long from, long long to)
+                {
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const auto* in = rev.getReadPointer (c);
+                        auto* out = swell.getWritePointer (c);
 
-                for (int j = 0; j < d; ++j)
-                    out[j] = in[numPhrase - first + d - 1 - j];
-            }
+                        for (auto j = (int) from; j < (int) to; ++j)
+                            out[j] = in[numPhrase - first + d - 1 - j];
+                    }
+                }))
+                return;
 
             rev = juce::AudioBuffer<float>();
             normaliseToPeak (swell, 0.9f);
@@ -274,63 +273,39 @@ namespace
                 addBufferScaled (tailAccumulator, tail, gain);
             }
 
-            // 12. Swell and tail go through the finishing stages together.
+            // 12. Swell and tail go through the finishing stages together, as one signal:
+            // the filters run on from the swell's end into the tail.
             const int e = tailAccumulator.getNumSamples();
-            juce::AudioBuffer<float> swellAndTail;
-
-            if (e >= 1)
-            {
-                swellAndTail.setSize (2, d + e);
-
-                for (int c = 0; c < 2; ++c)
-                {
-                    swellAndTail.copyFrom (c, 0, swell, c, 0, d);
-                    swellAndTail.copyFrom (c, d, tailAccumulator, c, 0, e);
-                }
-
-                swell = juce::AudioBuffer<float>();
-                tailAccumulator = juce::AudioBuffer<float>();
-            }
-            else
-            {
-                swellAndTail = std::move (swell);
-            }
 
             // 13. Filters.
             static constexpr float lowCutHz[] { 0.0f, 50.0f, 100.0f, 200.0f, 400.0f, 600.0f };
             const float lowCut = (s.lowCut >= 0 && s.lowCut < 6) ? lowCutHz[s.lowCut] : 0.0f;
-            applyHighLowPass (swellAndTail, std::max (lowCut, s.highPass), s.lowPass, sr, &check);
+            applyHighLowPass ({ &swell, &tailAccumulator }, std::max (lowCut, s.highPass), s.lowPass, sr, &check);
 
             // 14. Width.
-            applyStereoWidth (swellAndTail, s.width, &check);
+            applyStereoWidth (swell, s.width, &check);
+            applyStereoWidth (tailAccumulator, s.width, &check);
 
             if (cancelled())
                 return;
 
-            // 15. The swell part peaks at 0.5.
-            float swellPeak = 0.0f;
+            // 15. The swell part peaks at 0.5; 16. level.
+            const float swellPeak = peakLevel (swell);
+            const float level = juce::Decibels::decibelsToGain (clampTo (s.level, -24.0f, 6.0f));
 
-            for (int c = 0; c < 2; ++c)
-                swellPeak = std::max (swellPeak, swellAndTail.getMagnitude (c, 0, d));
+            for (auto* part : { &swell, &tailAccumulator })
+            {
+                if (swellPeak > 1.0e-7f)
+                    applyGain (*part, 0.5f / swellPeak);
 
-            if (swellPeak > 1.0e-7f)
-                applyGain (swellAndTail, 0.5f / swellPeak);
-
-            // 16. Level.
-            applyGain (swellAndTail, juce::Decibels::decibelsToGain (clampTo (s.level, -24.0f, 6.0f)));
+                applyGain (*part, level);
+            }
 
             // 17. Split.
-            if (e >= 1)
-            {
-                result.swell = slice (swellAndTail, 0, d);
-                result.tail = slice (swellAndTail, d, e);
-            }
-            else
-            {
-                result.swell = std::move (swellAndTail);
-            }
+            result.swell = std::move (swell);
 
-            swellAndTail = juce::AudioBuffer<float>();
+            if (e >= 1)
+                result.tail = std::move (tailAccumulator);
 
             // 18. Edges.
             applyFinalFades (result.swell, result.tail, sr);

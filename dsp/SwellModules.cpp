@@ -3,6 +3,8 @@
 #include "BufferHelpers.h"
 #include "DspMath.h"
 
+#include <memory>
+
 namespace vesperon
 {
 
@@ -30,7 +32,8 @@ void applyPitchRiser (juce::AudioBuffer<float>& swell, float pitch, float curve,
 
     const double p = curveExponent (curve);
     const double semitones = (double) pitch / 12.0;
-    std::vector<double> positions ((size_t) n);
+    // Left uninitialised: the loop below writes every entry (a long swell's worth of memory).
+    std::unique_ptr<double[]> positions (new double[(size_t) n]);
     double e = (double) (n - 1);
 
     // Read positions from the end backwards: piece [from, to) holds i = n - 1 - from down to n - to.
@@ -45,11 +48,11 @@ void applyPitchRiser (juce::AudioBuffer<float>& swell, float pitch, float curve,
         }))
         return;
 
-    const juce::AudioBuffer<float> copy (swell);
-
+    // Read positions never fall behind the sample being written (the read runs at most at
+    // normal speed and ends on the last sample), so the swell is read and written in place.
     for (int c = 0; c < swell.getNumChannels(); ++c)
     {
-        const auto* in = copy.getReadPointer (c);
+        const auto* in = swell.getReadPointer (c);
         auto* out = swell.getWritePointer (c);
 
         if (! forEachPiece (n, 1, check, [&] (long long from, long long to)
@@ -80,9 +83,7 @@ void applySwellCurve (juce::AudioBuffer<float>& swell, int curve, float shape, d
     const double rushExponent = 8.0 * c + 2.0;
     const double bloomExponent = 3.0 * c + 1.5;
 
-    std::vector<float> gains ((size_t) n);
-
-    if (! forEachPiece (n, 1, check, [&] (long long from, long long to)
+    if (! forEachPiece (n, std::max (1, swell.getNumChannels()), check, [&] (long long from, long long to)
         {
             for (auto i = (int) from; i < (int) to; ++i)
             {
@@ -100,12 +101,11 @@ void applySwellCurve (juce::AudioBuffer<float>& swell, int curve, float shape, d
                 if (i < fade)
                     g *= (double) i / (double) fade;
 
-                gains[(size_t) i] = (float) g;
+                for (int ch = 0; ch < swell.getNumChannels(); ++ch)
+                    swell.getWritePointer (ch)[i] *= (float) g;
             }
         }))
         return;
-
-    applyEnvelope (swell, gains);
 }
 
 void applySaturation (juce::AudioBuffer<float>& swell, float drive, float mix, CancelCheck* check) noexcept
@@ -337,7 +337,8 @@ std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell,
         gains[(size_t) k] = clampTo (ramp * share * atPhrase / std::max (rms[(size_t) k], 0.000001), 1.0, 16.0);
     }
 
-    std::vector<float> envelope ((size_t) n);
+    std::vector<float> envelope;
+    envelope.reserve ((size_t) n);
     constexpr int envelopeStretch = (int) maxWorkBetweenCancelChecks;   // the envelope's stretches start afresh
 
     if (cancelled (check))
@@ -349,7 +350,7 @@ std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell,
         const int k = (int) u;
         const double a = gains[(size_t) k];
         const double b = gains[(size_t) std::min (k + 1, numBlocks - 1)];
-        envelope[(size_t) s] = (float) (a + (b - a) * (u - (double) k));
+        envelope.push_back ((float) (a + (b - a) * (u - (double) k)));
 
         // The block gains are in hand: look at the flag every stretch of samples.
         if (check != nullptr && (s + 1) % envelopeStretch == 0)
