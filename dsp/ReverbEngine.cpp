@@ -171,17 +171,43 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
         const int frames = (int) (preDelayRing.size() / 2);
 
         // The ring holds preDelaySamples + 1 frames: the frame after the one just
-        // written is the oldest, exactly preDelaySamples old.
-        for (int k = 0; k < n; ++k)
+        // written is the oldest, exactly preDelaySamples old. Within a run that does not
+        // wrap, every frame is read one step before it is overwritten, so the run reads
+        // all its frames first and then writes them (two loops without branches).
+        float* const ring = preDelayRing.data();
+
+        for (int k = 0; k < n;)
         {
-            preDelayRing[(size_t) preDelayIndex * 2] = left[k];
-            preDelayRing[(size_t) preDelayIndex * 2 + 1] = right[k];
+            const int run = std::min (n - k, frames - 1 - preDelayIndex);
 
-            if (++preDelayIndex == frames)
+            if (run == 0)
+            {
+                ring[(size_t) preDelayIndex * 2] = left[k];
+                ring[(size_t) preDelayIndex * 2 + 1] = right[k];
                 preDelayIndex = 0;
+                inL[k] = ring[0];
+                inR[k] = ring[1];
+                ++k;
+                continue;
+            }
 
-            inL[k] = preDelayRing[(size_t) preDelayIndex * 2];
-            inR[k] = preDelayRing[(size_t) preDelayIndex * 2 + 1];
+            const float* const from = ring + (size_t) (preDelayIndex + 1) * 2;
+            float* const to = ring + (size_t) preDelayIndex * 2;
+
+            for (int j = 0; j < run; ++j)
+            {
+                inL[k + j] = from[2 * j];
+                inR[k + j] = from[2 * j + 1];
+            }
+
+            for (int j = 0; j < run; ++j)
+            {
+                to[2 * j] = left[k + j];
+                to[2 * j + 1] = right[k + j];
+            }
+
+            preDelayIndex += run;
+            k += run;
         }
     }
     else
