@@ -63,7 +63,16 @@ public:
 
     // A check for work on another thread: the same flag and budget, counters of its own,
     // and a second flag through which the owner can call that work off.
-    CancelCheck forOtherThread (const CancelFlag* abandon) const noexcept { return CancelCheck (flag, budget, abandon); }
+    CancelCheck forOtherThread (const CancelFlag* abandon) const noexcept
+    {
+        CancelCheck other (flag, budget, abandon);
+        other.helperThreads = helperThreads;
+        return other;
+    }
+
+    // Whether the work may spread over helper threads (its result is the same either way).
+    void allowHelperThreads (bool allowed) noexcept { helperThreads = allowed; }
+    bool helperThreadsAllowed() const noexcept { return helperThreads; }
 
     // Takes in what a check of another thread measured, once that thread has finished.
     void absorb (const CancelCheck& other) noexcept
@@ -79,7 +88,7 @@ private:
     const CancelFlag* alsoFlag;
     long long budget;
     long long sinceLook = 0, longest = 0, total = 0;
-    bool stopped = false;
+    bool stopped = false, helperThreads = false;
 };
 
 // For stages that may run without a check.

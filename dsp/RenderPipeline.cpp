@@ -123,7 +123,7 @@ namespace
 
             std::unique_ptr<TailJob> tailJob;
 
-            if (s.tailMode != 0 && threads == RenderThreads::tailAlongside)
+            if (s.tailMode != 0 && threads == RenderThreads::helpers)
             {
                 tailJob = std::make_unique<TailJob> (check);
 
@@ -451,6 +451,7 @@ dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& sett
 
     try
     {
+        check.allowHelperThreads (threads != RenderThreads::one);
         Render { take, s, check, threads, result }.run();
         complete = ! check.cancelled();
     }

@@ -3,8 +3,12 @@
 #include "BufferHelpers.h"
 #include "DspMath.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vesperon
 {
@@ -160,7 +164,8 @@ namespace
     public:
         ShimmerStream (juce::AudioBuffer<float>& bufferToProcess, double sampleRate, const ReverbTypeTuning& tuning,
                        float decaySeconds, CancelCheck* cancelCheck, int firstNeeded, juce::int64 startOffset)
-            : buffer (bufferToProcess), n (bufferToProcess.getNumSamples()), grain (octaveGrain (sampleRate)), hop (grain / 2),
+            : buffer (bufferToProcess), left (bufferToProcess.getWritePointer (0)), right (bufferToProcess.getWritePointer (1)),
+              n (bufferToProcess.getNumSamples()), grain (octaveGrain (sampleRate)), hop (grain / 2),
               window (octaveWindow (grain)), check (cancelCheck),
               first (capacity()), second (capacity())
         {
@@ -176,49 +181,150 @@ namespace
 
             if (mainDone > 0)
                 buffer.clear (0, mainDone);
+
+            mainStart = mainDone;
         }
 
+        // The main reverb runs a block at a time; after main block i the layers take in
+        // what it made so far (mainEnd (i)). The layers depend only on that schedule, so the
+        // result is the same whether they keep up on this thread or on a helper thread.
         void run()
         {
+            if (check != nullptr && check->helperThreadsAllowed() && runWithHelper())
+                return;
+
             juce::int64 mixed = 0;
 
-            while (mixed < n)
+            for (int i = 0; mixed < n; ++i)
             {
-                // The main reverb one block on (unless the layers still have to catch up), then
-                // every layer as far as its input and its sliding buffer allow.
-                if (mainDone < n && mainDone - first.grainsFrom <= engineBlock + 4 * grain)
-                {
-                    const auto to = std::min ((juce::int64) n, mainDone + engineBlock);
+                const auto end = mainEnd (i);
 
-                    if (! runEngineOver (mainEngine, buffer.getWritePointer (0), buffer.getWritePointer (1), mainDone, to, check))
+                if (mainDone < end)
+                {
+                    if (! runEngineOver (mainEngine, left, right, mainDone, end, check))
                         return;
 
-                    mainDone = to;
+                    mainDone = end;
                 }
 
-                if (! advance (first, [this] (int c, juce::int64 p) { return buffer.getReadPointer (c) + p; }, mainDone,
-                               std::min (mixed, second.grainsFrom)))
+                if (! layersStep (end, mixed, check))
                     return;
-
-                if (! advance (second, [this] (int c, juce::int64 p) { return first.samples.at (c, p); }, first.reverbed, mixed))
-                    return;
-
-                // buffer += 0.55 x first layer, then += 0.3 x second, sample by sample.
-                const auto ready = std::min (second.reverbed, first.reverbed);
-
-                for (int c = 0; c < 2; ++c)
-                {
-                    auto* out = buffer.getWritePointer (c) + mixed;
-                    const auto count = (int) (ready - mixed);
-                    juce::FloatVectorOperations::addWithMultiply (out, first.samples.at (c, mixed), 0.55f, count);
-                    juce::FloatVectorOperations::addWithMultiply (out, second.samples.at (c, mixed), 0.3f, count);
-                }
-
-                mixed = ready;
             }
         }
 
     private:
+        juce::int64 mainEnd (int block) const noexcept
+        {
+            return std::min ((juce::int64) n, mainStart + (juce::int64) (block + 1) * engineBlock);
+        }
+
+        // The layers' share of one step: both octave layers as far as their input and their
+        // sliding buffers allow, then buffer += 0.55 x first layer, += 0.3 x second.
+        bool layersStep (juce::int64 mainEndNow, juce::int64& mixed, CancelCheck* stepCheck)
+        {
+            if (! advance (first, [this] (int c, juce::int64 p) -> const float* { return (c == 0 ? left : right) + p; },
+                           mainEndNow, std::min (mixed, second.grainsFrom), stepCheck))
+                return false;
+
+            if (! advance (second, [this] (int c, juce::int64 p) -> const float* { return first.samples.at (c, p); },
+                           first.reverbed, mixed, stepCheck))
+                return false;
+
+            const auto ready = std::min (second.reverbed, first.reverbed);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* out = (c == 0 ? left : right) + mixed;
+                const auto count = (int) (ready - mixed);
+                juce::FloatVectorOperations::addWithMultiply (out, first.samples.at (c, mixed), 0.55f, count);
+                juce::FloatVectorOperations::addWithMultiply (out, second.samples.at (c, mixed), 0.3f, count);
+            }
+
+            mixed = ready;
+            return true;
+        }
+
+        // The main reverb on this thread, the layers on a helper that follows it block by
+        // block. They share the buffer without a lock: the helper reads and mixes only
+        // samples the main reverb has finished and published. False when no thread could
+        // be had (nothing has been done then).
+        bool runWithHelper()
+        {
+            CancelFlag abandon { false };
+            CancelCheck helperCheck = check->forOtherThread (&abandon);
+            std::atomic<juce::int64> published { mainDone };
+            std::mutex mutex;
+            std::condition_variable progress;
+
+            auto waitFor = [&] (juce::int64 end)
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                progress.wait (lock, [&] { return published.load (std::memory_order_acquire) >= end || helperCheck.flagRaised(); });
+                return published.load (std::memory_order_acquire) >= end;
+            };
+
+            auto publish = [&] (juce::int64 end)
+            {
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    published.store (end, std::memory_order_release);
+                }
+
+                progress.notify_one();
+            };
+
+            auto callOff = [&]
+            {
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    abandon.store (true);
+                }
+
+                progress.notify_one();
+            };
+
+            std::thread helper;
+
+            try
+            {
+                helper = std::thread ([&]
+                {
+                    const juce::ScopedNoDenormals noDenormals;   // as on the render thread
+                    juce::int64 mixed = 0;
+
+                    for (int i = 0; mixed < n; ++i)
+                    {
+                        const auto end = mainEnd (i);
+
+                        if (! waitFor (end) || ! layersStep (end, mixed, &helperCheck))
+                            return;
+                    }
+                });
+            }
+            catch (const std::system_error&)
+            {
+                return false;
+            }
+
+            for (int i = 0; mainDone < n; ++i)
+            {
+                const auto end = mainEnd (i);
+
+                if (! runEngineOver (mainEngine, left, right, mainDone, end, check))
+                    break;
+
+                mainDone = end;
+                publish (end);
+            }
+
+            if (mainDone < n)
+                callOff();
+
+            helper.join();
+            check->absorb (helperCheck);
+            return true;
+        }
+
         struct Layer
         {
             explicit Layer (int capacityNeeded) : samples (capacityNeeded) {}
@@ -236,7 +342,7 @@ namespace
         // Adds the grains whose input is final (before inputEnd), then runs the layer's
         // engine over what they completed. Positions before keepFrom are no longer read.
         template <typename Input>
-        bool advance (Layer& layer, Input input, juce::int64 inputEnd, juce::int64 keepFrom)
+        bool advance (Layer& layer, Input input, juce::int64 inputEnd, juce::int64 keepFrom, CancelCheck* stepCheck)
         {
             while (layer.grainsFrom < n)
             {
@@ -246,7 +352,7 @@ namespace
                 if (s + 2 * (juce::int64) count - 1 > inputEnd || s + grain > keepFrom + capacity())
                     break;
 
-                if (cancelledBefore (check, 2 * (long long) count))
+                if (cancelledBefore (stepCheck, 2 * (long long) count))
                     return false;
 
                 layer.samples.extend (std::min ((juce::int64) n, s + grain), keepFrom);
@@ -254,7 +360,7 @@ namespace
                 for (int c = 0; c < 2; ++c)
                     addGrain (layer.samples.at (c, s), input (c, s), window.data(), count);
 
-                workDone (check, 2 * (long long) count);
+                workDone (stepCheck, 2 * (long long) count);
                 layer.grainsFrom += hop;
             }
 
@@ -275,10 +381,8 @@ namespace
             if (layer.reverbed < shifted)
             {
                 // Engine calls run on offsets from the layer's current position.
-                auto* left = layer.samples.at (0, layer.reverbed);
-                auto* right = layer.samples.at (1, layer.reverbed);
-
-                if (! runEngineOver (layer.engine, left, right, 0, shifted - layer.reverbed, check))
+                if (! runEngineOver (layer.engine, layer.samples.at (0, layer.reverbed), layer.samples.at (1, layer.reverbed), 0,
+                                     shifted - layer.reverbed, stepCheck))
                     return false;
 
                 layer.reverbed = shifted;
@@ -288,11 +392,13 @@ namespace
         }
 
         juce::AudioBuffer<float>& buffer;
+        float* const left;    // taken once: the helper thread must not touch the buffer object
+        float* const right;
         const int n, grain, hop;
         const std::vector<float> window;
         CancelCheck* check;
         ReverbEngine mainEngine;
-        juce::int64 mainDone = 0;
+        juce::int64 mainStart = 0, mainDone = 0;
         Layer first, second;
     };
 }

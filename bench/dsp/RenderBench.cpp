@@ -42,6 +42,19 @@ namespace
     void renderDefault (benchmark::State& state) { renderWith (state, vesperon::bench::defaultSettings()); }
     void renderHeavy (benchmark::State& state) { renderWith (state, vesperon::bench::heavySettings()); }
 
+    // The heavy render kept to the calling thread: what the helper threads save.
+    void renderHeavyOneThread (benchmark::State& state)
+    {
+        const auto take = benchTake (10.0);
+
+        for (auto _ : state)
+        {
+            vesperon::CancelCheck check;
+            auto result = vesperon::renderSwell (*take, vesperon::bench::heavySettings(), check, vesperon::RenderThreads::one);
+            benchmark::DoNotOptimize (result.swell.getReadPointer (0));
+        }
+    }
+
     void reverbEngineSecond (benchmark::State& state)
     {
         juce::AudioBuffer<float> buffer = benchTake (1.0)->buffer;
@@ -95,6 +108,7 @@ namespace
 BENCHMARK (destroyMidRender)->Arg (30)->Arg (300)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (15);
 BENCHMARK (renderDefault)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderHeavy)->Unit (benchmark::kMillisecond);
+BENCHMARK (renderHeavyOneThread)->Unit (benchmark::kMillisecond);
 BENCHMARK (reverbEngineSecond)->Arg (0)->Arg (3)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

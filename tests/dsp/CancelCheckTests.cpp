@@ -170,7 +170,7 @@ TEST (CancelChecks, ARenderOfEveryTypeStopsWithinOneStretchOfBeingCalledOff)
     }
 }
 
-TEST (CancelChecks, TheTailOnItsOwnThreadGivesTheSameRenderAndIsCalledOffToo)
+TEST (CancelChecks, HelperThreadsGiveTheSameRenderAndAreCalledOffToo)
 {
     const auto take = test::pluckTake (6.0, rate);
 
@@ -181,7 +181,7 @@ TEST (CancelChecks, TheTailOnItsOwnThreadGivesTheSameRenderAndIsCalledOffToo)
 
         CancelCheck oneCheck, twoCheck;
         const auto one = renderSwell (*take, s, oneCheck, RenderThreads::one);
-        const auto two = renderSwell (*take, s, twoCheck, RenderThreads::tailAlongside);
+        const auto two = renderSwell (*take, s, twoCheck, RenderThreads::helpers);
 
         EXPECT_TRUE (test::bitIdentical (one.swell, two.swell)) << type;
         EXPECT_TRUE (test::bitIdentical (one.tail, two.tail)) << type;
@@ -192,7 +192,7 @@ TEST (CancelChecks, TheTailOnItsOwnThreadGivesTheSameRenderAndIsCalledOffToo)
         // Called off before the first look: neither thread does more than a stretch.
         CancelFlag raised { true };
         CancelCheck cancelled (&raised);
-        EXPECT_TRUE (isEmpty (renderSwell (*take, s, cancelled, RenderThreads::tailAlongside))) << type;
+        EXPECT_TRUE (isEmpty (renderSwell (*take, s, cancelled, RenderThreads::helpers))) << type;
         EXPECT_LE (cancelled.totalWork(), 2 * maxWorkBetweenCancelChecks) << type;
     }
 }
