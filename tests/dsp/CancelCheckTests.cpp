@@ -89,27 +89,6 @@ namespace
         return cases;
     }
 
-    RenderSettings everythingOn (int type)
-    {
-        RenderSettings s;
-        s.sampleRate = rate;
-        s.reverbType = type;
-        s.lengthSync = 5;   // 2 Bars at 120 BPM: a 4 s swell
-        s.tailMode = 2;
-        s.reVerb = 50.0f;
-        s.riserOn = s.satOn = s.sweepOn = s.modOn = s.tremOn = s.gateOn = s.freezeOn = true;
-        s.riserPitch = -7.0f;
-        s.gatePattern = 0xF7F7;
-        s.lowCut = 2;
-        s.lowPass = 6000.0f;
-        s.width = 140.0f;
-        return s;
-    }
-
-    bool isEmpty (const dsp::RenderResult& r)
-    {
-        return r.swell.getNumSamples() == 0 && r.tail.getNumSamples() == 0 && r.phrase.getNumSamples() == 0;
-    }
 }
 
 TEST (CancelChecks, EveryStageLooksAtTheFlagWithinTheBound)
@@ -149,11 +128,11 @@ TEST (CancelChecks, ARenderOfEveryTypeStopsWithinOneStretchOfBeingCalledOff)
 
     for (int type = 0; type < numReverbTypes; ++type)
     {
-        const auto s = everythingOn (type);
+        const auto s = test::everythingOn (type, rate);
 
         CancelCheck whole;
         const auto full = renderSwell (*take, s, whole, RenderThreads::one);
-        ASSERT_FALSE (isEmpty (full)) << type;
+        ASSERT_FALSE (test::isEmptyRender (full)) << type;
         EXPECT_LE (whole.longestStretch(), maxWorkBetweenCancelChecks) << type;
 
         for (const double share : { 0.0, 0.2, 0.5, 0.9, 0.999 })
@@ -162,37 +141,10 @@ TEST (CancelChecks, ARenderOfEveryTypeStopsWithinOneStretchOfBeingCalledOff)
             CancelCheck check (nullptr, budget);
             const auto cut = renderSwell (*take, s, check, RenderThreads::one);
 
-            EXPECT_TRUE (isEmpty (cut)) << type << " at " << share;
+            EXPECT_TRUE (test::isEmptyRender (cut)) << type << " at " << share;
             EXPECT_EQ (cut.reverbTypeName, full.reverbTypeName);
             EXPECT_EQ (cut.lengthLabel, full.lengthLabel);
             EXPECT_LE (check.totalWork(), budget + maxWorkBetweenCancelChecks) << type << " at " << share;
         }
-    }
-}
-
-TEST (CancelChecks, HelperThreadsGiveTheSameRenderAndAreCalledOffToo)
-{
-    const auto take = test::pluckTake (6.0, rate);
-
-    for (const int type : { 3, 6, 7 })
-    {
-        auto s = everythingOn (type);
-        s.gapMs = -20.0f;   // the overlap joins the tail accumulator before the tail does
-
-        CancelCheck oneCheck, twoCheck;
-        const auto one = renderSwell (*take, s, oneCheck, RenderThreads::one);
-        const auto two = renderSwell (*take, s, twoCheck, RenderThreads::helpers);
-
-        EXPECT_TRUE (test::bitIdentical (one.swell, two.swell)) << type;
-        EXPECT_TRUE (test::bitIdentical (one.tail, two.tail)) << type;
-        EXPECT_TRUE (test::bitIdentical (one.phrase, two.phrase)) << type;
-        EXPECT_EQ (oneCheck.totalWork(), twoCheck.totalWork()) << type;
-        EXPECT_LE (twoCheck.longestStretch(), maxWorkBetweenCancelChecks) << type;
-
-        // Called off before the first look: neither thread does more than a stretch.
-        CancelFlag raised { true };
-        CancelCheck cancelled (&raised);
-        EXPECT_TRUE (isEmpty (renderSwell (*take, s, cancelled, RenderThreads::helpers))) << type;
-        EXPECT_LE (cancelled.totalWork(), 2 * maxWorkBetweenCancelChecks) << type;
     }
 }

@@ -1,4 +1,5 @@
 #include "RenderWorker.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -289,4 +290,40 @@ TEST (RenderWorker, IdleWorkerWaitsForItsEventAndLeavesOnTheExitSignal)
     EXPECT_FALSE (worker.isThreadRunning());
     EXPECT_EQ (waits, 2);
     EXPECT_EQ (renders, 0);
+}
+
+// The render's helper threads (the forward tail alongside the swell, Shimmer's octave
+// layers behind its main reverb) change nothing in what comes out, and a raised flag
+// stops them too.
+TEST (RenderThreads, HelperThreadsGiveTheSameRenderAndAreCalledOffToo)
+{
+    using namespace vesperon;
+    constexpr double rate = 16000.0;
+    const auto take = test::pluckTake (6.0, rate);
+
+    for (const int type : { 3, 6, 7 })
+    {
+        auto s = test::everythingOn (type, rate);
+        s.gapMs = -20.0f;   // the overlap joins the tail accumulator before the tail does
+
+        CancelCheck oneCheck, twoCheck;
+        const auto one = renderSwell (*take, s, oneCheck, RenderThreads::one);
+        const auto two = renderSwell (*take, s, twoCheck, RenderThreads::helpers);
+
+        EXPECT_TRUE (test::bitIdentical (one.swell, two.swell)) << type;
+        EXPECT_TRUE (test::bitIdentical (one.tail, two.tail)) << type;
+        EXPECT_TRUE (test::bitIdentical (one.phrase, two.phrase)) << type;
+        EXPECT_EQ (oneCheck.totalWork(), twoCheck.totalWork()) << type;
+        EXPECT_LE (twoCheck.longestStretch(), maxWorkBetweenCancelChecks) << type;
+
+        // Called off part-way, on whichever thread: nothing comes out.
+        CancelCheck partWay (nullptr, oneCheck.totalWork() / 10);
+        EXPECT_TRUE (test::isEmptyRender (renderSwell (*take, s, partWay, RenderThreads::helpers))) << type;
+
+        // Called off before the first look: no thread does more than a stretch.
+        CancelFlag raised { true };
+        CancelCheck cancelled (&raised);
+        EXPECT_TRUE (test::isEmptyRender (renderSwell (*take, s, cancelled, RenderThreads::helpers))) << type;
+        EXPECT_LE (cancelled.totalWork(), maxWorkBetweenCancelChecks) << type;
+    }
 }
