@@ -180,7 +180,7 @@ namespace
             second.silentBefore = prepareSkippingRun (second.engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset);
 
             if (mainDone > 0)
-                buffer.clear (0, mainDone);
+                buffer.clear (0, (int) mainDone);
 
             mainStart = mainDone;
         }
