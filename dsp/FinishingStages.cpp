@@ -29,7 +29,7 @@ namespace
 
 juce::AudioBuffer<float> applyReVerb (juce::AudioBuffer<float>& swell, float amount, int reverbType,
                                       const ReverbTypeTuning& tuning, double len, double bpm, double sampleRate,
-                                      const CancelFlag* cancel)
+                                      CancelCheck* check)
 {
     const double a = clampTo ((double) amount, 0.0, 100.0) / 100.0;
     const int d = swell.getNumSamples();
@@ -39,10 +39,10 @@ juce::AudioBuffer<float> applyReVerb (juce::AudioBuffer<float>& swell, float amo
     temp.clear();
     copyRange (temp, 0, swell, 0, d);
 
-    applyReverbType (temp, reverbType, tuning, (float) clampTo (0.8 * len, 0.3, 8.0), bpm, sampleRate, cancel);
+    applyReverbType (temp, reverbType, tuning, (float) clampTo (0.8 * len, 0.3, 8.0), bpm, sampleRate, check);
 
     // An abandoned render leaves the swell alone and spills nothing.
-    if (isCancelled (cancel))
+    if (hasStopped (check) || cancelled (check))
         return juce::AudioBuffer<float> (2, 0);
 
     const float wetPeak = peakLevel (temp);
@@ -104,7 +104,7 @@ double tailLengthSeconds (int tailMode, double len) noexcept
 
 juce::AudioBuffer<float> renderTail (const juce::AudioBuffer<float>& phrase, int tailMode, float smooth, int reverbType,
                                      const ReverbTypeTuning& tuning, double len, double bpm, double sampleRate,
-                                     const CancelFlag* cancel)
+                                     CancelCheck* check)
 {
     const double seconds = tailLengthSeconds (tailMode, len);
     const int n = (int) (seconds * sampleRate);
@@ -117,34 +117,50 @@ juce::AudioBuffer<float> renderTail (const juce::AudioBuffer<float>& phrase, int
             tail.copyFrom (c, 0, phrase, std::min (c, phrase.getNumChannels() - 1), 0, std::min (n, phrase.getNumSamples()));
 
     applyReverbType (tail, reverbType, tuning, (float) clampTo ((double) tuning.decayScale * seconds, 0.25, 12.0), bpm,
-                     sampleRate, cancel);
+                     sampleRate, check);
 
-    if (isCancelled (cancel))
+    if (hasStopped (check))
         return {};
 
     const int rise = std::max (1, (int) (n * 0.4 * clampTo ((double) smooth, 0.0, 100.0) / 100.0));
     const int fall = std::max (1, n / 4);
     const double pi = juce::MathConstants<double>::pi;
 
-    for (int i = 0; i < n; ++i)
+    // Only the faded ends are touched.
+    auto fade = [&] (long long from, long long to)
     {
-        double v = 1.0;
+        for (auto i = (int) from; i < (int) to; ++i)
+        {
+            double v = 1.0;
 
-        if (i < rise)
-            v = 0.5 - 0.5 * std::cos (pi * (double) i / (double) rise);
+            if (i < rise)
+                v = 0.5 - 0.5 * std::cos (pi * (double) i / (double) rise);
 
-        if (i >= n - fall)
-            v *= 0.5 + 0.5 * std::cos (pi * (double) (i - (n - fall)) / (double) fall);
+            if (i >= n - fall)
+                v *= 0.5 + 0.5 * std::cos (pi * (double) (i - (n - fall)) / (double) fall);
 
-        if (v < 1.0)
             for (int c = 0; c < 2; ++c)
                 tail.getWritePointer (c)[i] *= (float) v;
-    }
+        }
+    };
+
+    const int fadeOutFrom = std::max (rise, n - fall);
+
+    if (! forEachPiece (rise, 2, check, fade)
+        || ! forEachPiece (n - fadeOutFrom, 2, check, [&] (long long from, long long to) { fade (fadeOutFrom + from, fadeOutFrom + to); }))
+        return {};
 
     return tail;
 }
 
-void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float lowPassHz, double sampleRate) noexcept
+void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float lowPassHz, double sampleRate,
+                       CancelCheck* check) noexcept
+{
+    applyHighLowPass ({ &buffer }, highPassHz, lowPassHz, sampleRate, check);
+}
+
+void applyHighLowPass (std::initializer_list<juce::AudioBuffer<float>*> parts, float highPassHz, float lowPassHz,
+                       double sampleRate, CancelCheck* check) noexcept
 {
     const bool highPassOn = highPassHz > 20.5f;
     const bool lowPassOn = lowPassHz < 19990.0f && 0.45 * sampleRate > (double) lowPassHz;
@@ -153,8 +169,12 @@ void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float
         return;
 
     constexpr double q1 = 0.5412, q2 = 1.3066;
+    int channels = 0;
 
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    for (const auto* part : parts)
+        channels = std::max (channels, part->getNumChannels());
+
+    for (int c = 0; c < channels; ++c)
     {
         SvfStage high1, high2, low1, low2;
         high1.setCutoff (highPassHz, q1, sampleRate);
@@ -162,24 +182,34 @@ void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float
         low1.setCutoff (lowPassHz, q1, sampleRate);
         low2.setCutoff (lowPassHz, q2, sampleRate);
 
-        auto* data = buffer.getWritePointer (c);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (auto* part : parts)
         {
-            float x = data[i];
+            if (c >= part->getNumChannels())
+                continue;
 
-            if (highPassOn)
-                x = high2.tick (high1.tick (x).highPass).highPass;
+            auto* data = part->getWritePointer (c);
 
-            if (lowPassOn)
-                x = low2.tick (low1.tick (x).lowPass).lowPass;
+            if (! forEachPiece (part->getNumSamples(), 1, check, [&] (long long from, long long to)
+                {
+                    for (auto i = from; i < to; ++i)
+                    {
+                        float x = data[i];
 
-            data[i] = x;
+                        if (highPassOn)
+                            x = high2.tick (high1.tick (x).highPass).highPass;
+
+                        if (lowPassOn)
+                            x = low2.tick (low1.tick (x).lowPass).lowPass;
+
+                        data[i] = x;
+                    }
+                }))
+                return;
         }
     }
 }
 
-void applyStereoWidth (juce::AudioBuffer<float>& buffer, float width) noexcept
+void applyStereoWidth (juce::AudioBuffer<float>& buffer, float width, CancelCheck* check) noexcept
 {
     const float w = clampTo (width, 0.0f, 200.0f) / 100.0f;
 
@@ -189,13 +219,16 @@ void applyStereoWidth (juce::AudioBuffer<float>& buffer, float width) noexcept
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    forEachPiece (buffer.getNumSamples(), 2, check, [&] (long long from, long long to)
     {
-        const float mid = (left[i] + right[i]) * 0.5f;
-        const float side = (left[i] - right[i]) * 0.5f * w;
-        left[i] = mid + side;
-        right[i] = mid - side;
-    }
+        for (auto i = from; i < to; ++i)
+        {
+            const float mid = (left[i] + right[i]) * 0.5f;
+            const float side = (left[i] - right[i]) * 0.5f * w;
+            left[i] = mid + side;
+            right[i] = mid - side;
+        }
+    });
 }
 
 void applyFinalFades (juce::AudioBuffer<float>& swell, juce::AudioBuffer<float>& tail, double sampleRate) noexcept

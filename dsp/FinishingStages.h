@@ -14,7 +14,7 @@ namespace vesperon
 // past the swell's end (the spill).
 juce::AudioBuffer<float> applyReVerb (juce::AudioBuffer<float>& swell, float amount, int reverbType,
                                       const ReverbTypeTuning& tuning, double len, double bpm, double sampleRate,
-                                      const CancelFlag* cancel = nullptr);
+                                      CancelCheck* check = nullptr);
 
 // Moves the swell earlier for a gap or later for an overlap; the overlapping end goes
 // into the tail accumulator, so it still sounds over the phrase start.
@@ -23,15 +23,21 @@ void applyGap (juce::AudioBuffer<float>& swell, float gapMs, double sampleRate, 
 // The forward reverb of the phrase's beginning, faded in and out; fully wet.
 juce::AudioBuffer<float> renderTail (const juce::AudioBuffer<float>& phrase, int tailMode, float smooth, int reverbType,
                                      const ReverbTypeTuning& tuning, double len, double bpm, double sampleRate,
-                                     const CancelFlag* cancel = nullptr);
+                                     CancelCheck* check = nullptr);
 
 // Seconds of the forward tail for a tail mode: 2 "Long", anything else "Short".
 double tailLengthSeconds (int tailMode, double len) noexcept;
 
 // Fourth-order Butterworth high-pass and low-pass; each only when inside its range.
-void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float lowPassHz, double sampleRate) noexcept;
+void applyHighLowPass (juce::AudioBuffer<float>& buffer, float highPassHz, float lowPassHz, double sampleRate,
+                       CancelCheck* check = nullptr) noexcept;
 
-void applyStereoWidth (juce::AudioBuffer<float>& buffer, float width) noexcept;
+// The same over buffers that follow one another in time: the filters run on from each
+// into the next.
+void applyHighLowPass (std::initializer_list<juce::AudioBuffer<float>*> parts, float highPassHz, float lowPassHz,
+                       double sampleRate, CancelCheck* check = nullptr) noexcept;
+
+void applyStereoWidth (juce::AudioBuffer<float>& buffer, float width, CancelCheck* check = nullptr) noexcept;
 
 // Fades the swell's last 1.5 ms out and the tail's start in, then clips both to [-1, 1].
 void applyFinalFades (juce::AudioBuffer<float>& swell, juce::AudioBuffer<float>& tail, double sampleRate) noexcept;

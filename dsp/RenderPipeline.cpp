@@ -8,6 +8,9 @@
 #include "SwellModules.h"
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace vesperon
 {
@@ -31,24 +34,56 @@ namespace
             value = fallback;
     }
 
-    juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int start, int count)
-    {
-        juce::AudioBuffer<float> out (2, count);
-
-        for (int c = 0; c < 2; ++c)
-            out.copyFrom (c, 0, source, c, start, count);
-
-        return out;
-    }
-
     struct Render
     {
         const dsp::Take& take;
         const RenderSettings& s;
-        const CancelFlag* cancel;
+        CancelCheck& check;
+        RenderThreads threads;
         dsp::RenderResult& result;
 
-        bool cancelled() const noexcept { return isCancelled (cancel); }
+        bool cancelled() noexcept { return check.cancelled(); }
+
+        // The forward tail, rendered on a thread of its own while the swell is made.
+        // Whatever way run() leaves, the thread is called off and joined first.
+        struct TailJob
+        {
+            CancelFlag abandon { false };
+            CancelCheck check;
+            juce::AudioBuffer<float> tail;
+            std::thread thread;
+            bool failed = false;
+
+            explicit TailJob (const CancelCheck& owner) : check (owner.forOtherThread (&abandon)) {}
+
+            ~TailJob() { finish (true); }
+
+            void start (std::function<juce::AudioBuffer<float> (CancelCheck*)> render)
+            {
+                thread = std::thread ([this, render = std::move (render)]
+                {
+                    const juce::ScopedNoDenormals noDenormals;   // as on the render thread
+
+                    try
+                    {
+                        tail = render (&check);
+                    }
+                    catch (...)
+                    {
+                        failed = true;
+                    }
+                });
+            }
+
+            void finish (bool callOff) noexcept
+            {
+                if (callOff)
+                    abandon.store (true);
+
+                if (thread.joinable())
+                    thread.join();
+            }
+        };
 
         void run()
         {
@@ -80,29 +115,56 @@ namespace
             if (numPhrase == 0 || cancelled())
                 return;
 
+            const auto tuning = ReverbTypeTuning::forType (s.reverbType);
+
+            auto renderTheTail = [&] (CancelCheck* tailCheck)
+            {
+                return renderTail (phrase, s.tailMode, s.tailSmooth, s.reverbType, tuning, len, s.bpm, sr, tailCheck);
+            };
+
+            std::unique_ptr<TailJob> tailJob;
+
+            if (s.tailMode != 0 && threads == RenderThreads::helpers)
+            {
+                tailJob = std::make_unique<TailJob> (check);
+
+                try
+                {
+                    tailJob->start (renderTheTail);
+                }
+                catch (const std::system_error&)
+                {
+                    tailJob.reset();   // no thread to be had: the tail renders in line below
+                }
+            }
+
             // 5. Reverse, with room after it for the reverb to ring on. Only the swell is
             // kept, so the reversed phrase starts where its reverb still reaches the
             // swell: older input would arrive 150 dB down (see applyReverbType).
-            const auto tuning = ReverbTypeTuning::forType (s.reverbType);
             const float decay = clampTo ((float) len * tuning.decayScale, 0.25f, 30.0f);
             const auto grid = (juce::int64) reverbTypeStartGrid (s.reverbType, sr);
             const auto lookback = reverbTypeLookback (s.reverbType, decay, s.bpm, sr);
             const int first = (int) (std::max ((juce::int64) 0, (juce::int64) numPhrase - lookback) / grid * grid);
 
+            // Written in pieces: a long swell makes this the render's first touch of a lot of memory.
             juce::AudioBuffer<float> rev (2, numPhrase - first + d);
-            rev.clear();
+            const int reversed = numPhrase - first;
 
-            for (int c = 0; c < 2; ++c)
-            {
-                const auto* in = phrase.getReadPointer (c);
-                auto* out = rev.getWritePointer (c);
+            if (! forEachPiece (rev.getNumSamples(), 2, &check, [&] (long long from, long long to)
+                {
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const auto* in = phrase.getReadPointer (c);
+                        auto* out = rev.getWritePointer (c);
 
-                for (int j = first; j < numPhrase; ++j)
-                    out[j - first] = in[numPhrase - 1 - j];
-            }
+                        for (auto j = (int) from; j < (int) to; ++j)
+                            out[j] = j < reversed ? in[numPhrase - 1 - (j + first)] : 0.0f;
+                    }
+                }))
+                return;
 
             // 6. Reverb; only the ringing after the reversed phrase becomes the swell.
-            applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, cancel, numPhrase - first, first);
+            applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, &check, numPhrase - first, first);
 
             if (cancelled())
                 return;
@@ -110,14 +172,18 @@ namespace
             // 7. The ringing after the reversed phrase, turned around.
             juce::AudioBuffer<float> swell (2, d);
 
-            for (int c = 0; c < 2; ++c)
-            {
-                const auto* in = rev.getReadPointer (c);
-                auto* out = swell.getWritePointer (c);
+            if (! forEachPiece (d, 2, &check, [&] (long long from, long long to)
+                {
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const auto* in = rev.getReadPointer (c);
+                        auto* out = swell.getWritePointer (c);
 
-                for (int j = 0; j < d; ++j)
-                    out[j] = in[numPhrase - first + d - 1 - j];
-            }
+                        for (auto j = (int) from; j < (int) to; ++j)
+                            out[j] = in[numPhrase - first + d - 1 - j];
+                    }
+                }))
+                return;
 
             rev = juce::AudioBuffer<float>();
             normaliseToPeak (swell, 0.9f);
@@ -134,26 +200,26 @@ namespace
                 {
                     case 0:
                         if (s.riserOn)
-                            applyPitchRiser (swell, s.riserPitch, s.riserCurve);
+                            applyPitchRiser (swell, s.riserPitch, s.riserCurve, &check);
 
-                        applySwellCurve (swell, s.curve, s.shape, sr);
+                        applySwellCurve (swell, s.curve, s.shape, sr, &check);
                         normaliseToPeak (swell, 0.9f);
 
                         if (s.freezeOn)
-                            freezeEnvelope = computeFreezeEnvelope (swell, s.freezeHold, sr);
+                            freezeEnvelope = computeFreezeEnvelope (swell, s.freezeHold, sr, &check);
                         break;
 
-                    case 1: if (s.satOn) applySaturation (swell, s.satDrive, s.satMix); break;
-                    case 2: if (s.sweepOn) applyFilterSweep (swell, s.sweepFrom, s.sweepCurve, sr); break;
-                    case 3: if (s.modOn) applyModulation (swell, s.modRate, s.modDepth, sr); break;
-                    case 4: if (s.tremOn) applyTremolo (swell, s.tremRate, s.tremDepth, s.bpm, sr); break;
-                    case 5: if (s.gateOn) applyGate (swell, s.gatePattern, s.gateRate, s.bpm, sr); break;
+                    case 1: if (s.satOn) applySaturation (swell, s.satDrive, s.satMix, &check); break;
+                    case 2: if (s.sweepOn) applyFilterSweep (swell, s.sweepFrom, s.sweepCurve, sr, &check); break;
+                    case 3: if (s.modOn) applyModulation (swell, s.modRate, s.modDepth, sr, &check); break;
+                    case 4: if (s.tremOn) applyTremolo (swell, s.tremRate, s.tremDepth, s.bpm, sr, &check); break;
+                    case 5: if (s.gateOn) applyGate (swell, s.gatePattern, s.gateRate, s.bpm, sr, &check); break;
 
                     case 6:
                         if (s.freezeOn)
                         {
                             if (freezeEnvelope.empty())
-                                freezeEnvelope = computeFreezeEnvelope (swell, s.freezeHold, sr);
+                                freezeEnvelope = computeFreezeEnvelope (swell, s.freezeHold, sr, &check);
 
                             applyEnvelope (swell, freezeEnvelope);
                         }
@@ -168,7 +234,7 @@ namespace
 
             if (s.reVerb > 0.01f)
             {
-                auto spill = applyReVerb (swell, s.reVerb, s.reverbType, tuning, len, s.bpm, sr, cancel);
+                auto spill = applyReVerb (swell, s.reVerb, s.reverbType, tuning, len, s.bpm, sr, &check);
 
                 if (s.tailMode != 0)
                     addBufferScaled (tailAccumulator, spill, 1.0f);
@@ -183,7 +249,22 @@ namespace
             // 11. Forward tail at 0.8 of the swell's peak.
             if (s.tailMode != 0)
             {
-                const auto tail = renderTail (phrase, s.tailMode, s.tailSmooth, s.reverbType, tuning, len, s.bpm, sr, cancel);
+                juce::AudioBuffer<float> tail;
+
+                if (tailJob != nullptr)
+                {
+                    tailJob->finish (false);
+                    check.absorb (tailJob->check);
+
+                    if (tailJob->failed)
+                        throw std::bad_alloc();
+
+                    tail = std::move (tailJob->tail);
+                }
+                else
+                {
+                    tail = renderTheTail (&check);
+                }
 
                 if (cancelled())
                     return;
@@ -193,60 +274,39 @@ namespace
                 addBufferScaled (tailAccumulator, tail, gain);
             }
 
-            // 12. Swell and tail go through the finishing stages together.
+            // 12. Swell and tail go through the finishing stages together, as one signal:
+            // the filters run on from the swell's end into the tail.
             const int e = tailAccumulator.getNumSamples();
-            juce::AudioBuffer<float> swellAndTail;
-
-            if (e >= 1)
-            {
-                swellAndTail.setSize (2, d + e);
-
-                for (int c = 0; c < 2; ++c)
-                {
-                    swellAndTail.copyFrom (c, 0, swell, c, 0, d);
-                    swellAndTail.copyFrom (c, d, tailAccumulator, c, 0, e);
-                }
-
-                swell = juce::AudioBuffer<float>();
-                tailAccumulator = juce::AudioBuffer<float>();
-            }
-            else
-            {
-                swellAndTail = std::move (swell);
-            }
 
             // 13. Filters.
             static constexpr float lowCutHz[] { 0.0f, 50.0f, 100.0f, 200.0f, 400.0f, 600.0f };
             const float lowCut = (s.lowCut >= 0 && s.lowCut < 6) ? lowCutHz[s.lowCut] : 0.0f;
-            applyHighLowPass (swellAndTail, std::max (lowCut, s.highPass), s.lowPass, sr);
+            applyHighLowPass ({ &swell, &tailAccumulator }, std::max (lowCut, s.highPass), s.lowPass, sr, &check);
 
             // 14. Width.
-            applyStereoWidth (swellAndTail, s.width);
+            applyStereoWidth (swell, s.width, &check);
+            applyStereoWidth (tailAccumulator, s.width, &check);
 
-            // 15. The swell part peaks at 0.5.
-            float swellPeak = 0.0f;
+            if (cancelled())
+                return;
 
-            for (int c = 0; c < 2; ++c)
-                swellPeak = std::max (swellPeak, swellAndTail.getMagnitude (c, 0, d));
+            // 15. The swell part peaks at 0.5; 16. level.
+            const float swellPeak = peakLevel (swell);
+            const float level = juce::Decibels::decibelsToGain (clampTo (s.level, -24.0f, 6.0f));
 
-            if (swellPeak > 1.0e-7f)
-                applyGain (swellAndTail, 0.5f / swellPeak);
+            for (auto* part : { &swell, &tailAccumulator })
+            {
+                if (swellPeak > 1.0e-7f)
+                    applyGain (*part, 0.5f / swellPeak);
 
-            // 16. Level.
-            applyGain (swellAndTail, juce::Decibels::decibelsToGain (clampTo (s.level, -24.0f, 6.0f)));
+                applyGain (*part, level);
+            }
 
             // 17. Split.
-            if (e >= 1)
-            {
-                result.swell = slice (swellAndTail, 0, d);
-                result.tail = slice (swellAndTail, d, e);
-            }
-            else
-            {
-                result.swell = std::move (swellAndTail);
-            }
+            result.swell = std::move (swell);
 
-            swellAndTail = juce::AudioBuffer<float>();
+            if (e >= 1)
+                result.tail = std::move (tailAccumulator);
 
             // 18. Edges.
             applyFinalFades (result.swell, result.tail, sr);
@@ -375,6 +435,12 @@ juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate,
 
 dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& settings, const CancelFlag* cancel)
 {
+    CancelCheck check (cancel);
+    return renderSwell (take, settings, check);
+}
+
+dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& settings, CancelCheck& check, RenderThreads threads)
+{
     // Long decays reach the subnormal range, which is slow and never audible.
     const juce::ScopedNoDenormals noDenormals;
 
@@ -389,8 +455,9 @@ dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& sett
 
     try
     {
-        Render { take, s, cancel, result }.run();
-        complete = ! isCancelled (cancel);
+        check.allowHelperThreads (threads != RenderThreads::one);
+        Render { take, s, check, threads, result }.run();
+        complete = ! check.cancelled();
     }
     catch (const std::exception&)
     {

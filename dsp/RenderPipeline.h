@@ -13,6 +13,16 @@ namespace vesperon
 // empty buffers (the result's label, type name, tempo and rate are still set).
 dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& s, const CancelFlag* cancel = nullptr);
 
+// How a render may use threads. The forward tail depends only on the phrase, so it can
+// render alongside the swell, and Shimmer's octave layers can follow its main reverb on a
+// helper thread; the result is bit-identical either way.
+enum class RenderThreads { one, helpers };
+
+// The same, looking at the cancel flag through the given check (which measures the work
+// between looks, over every thread of the render).
+dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& s, CancelCheck& check,
+                               RenderThreads threads = RenderThreads::helpers);
+
 // Synced lengths are capped at this many seconds, which keeps every render's memory bounded.
 inline constexpr double maxSwellSeconds = 60.0;
 

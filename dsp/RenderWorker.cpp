@@ -61,15 +61,25 @@ void RenderWorker::run()
 
         if (take == nullptr)
         {
+            if (probe.beforeWaiting != nullptr)
+                probe.beforeWaiting();
+
             wait (-1);
             continue;
         }
 
         std::shared_ptr<dsp::RenderResult> result;
+        CancelCheck check (&cancelRequested, probe.workBudget);
 
         try
         {
-            result = std::make_shared<dsp::RenderResult> (renderSwell (*take, settings, &cancelRequested));
+            if (probe.beforeRender != nullptr)
+                probe.beforeRender (check);
+
+            result = std::make_shared<dsp::RenderResult> (renderSwell (*take, settings, check));
+
+            if (probe.afterRender != nullptr)
+                probe.afterRender (check);
         }
         catch (...)
         {
@@ -77,9 +87,12 @@ void RenderWorker::run()
             result.reset();
         }
 
-        // A cancelled render is unfinished: it is never published.
         if (threadShouldExit())
             break;
+
+        // A cancelled render is unfinished: it is never published.
+        if (check.hasStopped())
+            result.reset();
 
         if (result != nullptr)
         {

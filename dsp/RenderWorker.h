@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +29,18 @@ public:
 
     void run() override;
 
+    // Hooks that let a test watch the thread's steps and stop a render at an exact amount
+    // of work, without timing anything. Set before startThread(); each runs on the thread.
+    struct Probe
+    {
+        long long workBudget = std::numeric_limits<long long>::max();   // a render stops after this much
+        std::function<void()> beforeWaiting;                 // the thread is about to wait for its event
+        std::function<void (CancelCheck&)> beforeRender;     // a job was taken and is about to render
+        std::function<void (const CancelCheck&)> afterRender;
+    };
+
+    void setProbe (Probe newProbe) { probe = std::move (newProbe); }
+
 private:
     std::mutex mutex;
     std::shared_ptr<dsp::Take> pendingTake;
@@ -36,6 +50,7 @@ private:
 
     int renderCounter = 0;          // worker thread only
     CancelFlag cancelRequested { false };
+    Probe probe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderWorker)
 };

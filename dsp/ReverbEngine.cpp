@@ -81,8 +81,15 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
         line.modDepthSamples = (double) tuning.modDepthMs * 0.001 * sr;
         line.lfoPhase = 0.125 * (double) i;
         line.lfoIncrement = (0.85 + 0.05 * (double) i) * (double) tuning.modRateHz / sr;
-        lfoStepCos[i] = std::cos (2.0 * juce::MathConstants<double>::pi * line.lfoIncrement);
-        lfoStepSin[i] = std::sin (2.0 * juce::MathConstants<double>::pi * line.lfoIncrement);
+        for (int k = 0; k < maxBlock; ++k)
+        {
+            // cos x - 1 as -2 sin^2 (x / 2): no cancellation for the tiny angles here.
+            const double angle = 2.0 * juce::MathConstants<double>::pi * line.lfoIncrement * (double) k;
+            const double halfSine = std::sin (0.5 * angle);
+            lfoCosMinusOne[i][(size_t) k] = (float) (-2.0 * halfSine * halfSine);
+            lfoSin[i][(size_t) k] = (float) std::sin (angle);
+        }
+
         lfoSlope[i] = tuning.modDepthMs > 0.0f ? 2.0 * juce::MathConstants<double>::pi * std::abs (line.lfoIncrement)
                                                      * line.modDepthSamples * 0.5
                                                : 0.0;
@@ -118,6 +125,11 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
         shortestLine = std::min (shortestLine, line.delaySamples);
 
     blockSize = std::max (1, std::min (maxBlock, (int) std::floor (shortestLine) - 1));
+
+    // A block's delays must stay within one sample of where they started.
+    for (const double slope : lfoSlope)
+        if (slope * (double) blockSize > 0.5)
+            blockSize = std::max (1, (int) (0.5 / slope));
 
     preDelaySamples = (int) ((double) tuning.preDelayMs * 0.001 * sr);
     preDelayRing.assign ((size_t) std::max (1, preDelaySamples + 1) * 2, 0.0f);
@@ -159,17 +171,43 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
         const int frames = (int) (preDelayRing.size() / 2);
 
         // The ring holds preDelaySamples + 1 frames: the frame after the one just
-        // written is the oldest, exactly preDelaySamples old.
-        for (int k = 0; k < n; ++k)
+        // written is the oldest, exactly preDelaySamples old. Within a run that does not
+        // wrap, every frame is read one step before it is overwritten, so the run reads
+        // all its frames first and then writes them (two loops without branches).
+        float* const ring = preDelayRing.data();
+
+        for (int k = 0; k < n;)
         {
-            preDelayRing[(size_t) preDelayIndex * 2] = left[k];
-            preDelayRing[(size_t) preDelayIndex * 2 + 1] = right[k];
+            const int run = std::min (n - k, frames - 1 - preDelayIndex);
 
-            if (++preDelayIndex == frames)
+            if (run == 0)
+            {
+                ring[(size_t) preDelayIndex * 2] = left[k];
+                ring[(size_t) preDelayIndex * 2 + 1] = right[k];
                 preDelayIndex = 0;
+                inL[k] = ring[0];
+                inR[k] = ring[1];
+                ++k;
+                continue;
+            }
 
-            inL[k] = preDelayRing[(size_t) preDelayIndex * 2];
-            inR[k] = preDelayRing[(size_t) preDelayIndex * 2 + 1];
+            const float* const from = ring + (size_t) (preDelayIndex + 1) * 2;
+            float* const to = ring + (size_t) preDelayIndex * 2;
+
+            for (int j = 0; j < run; ++j)
+            {
+                inL[k + j] = from[2 * j];
+                inR[k + j] = from[2 * j + 1];
+            }
+
+            for (int j = 0; j < run; ++j)
+            {
+                to[2 * j] = left[k + j];
+                to[2 * j + 1] = right[k + j];
+            }
+
+            preDelayIndex += run;
+            k += run;
         }
     }
     else
@@ -184,126 +222,129 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     for (auto& ap : diffusersRight)
         runAllpassBlock (ap, inR, n);
 
-    double delays[8][maxBlock];   // line-major: the reads below run along one line
+    const bool modulated = lines[0].modDepthSamples > 0.0;
+    float taps[8][maxBlock];   // line-major: every stage below runs along one line
 
-    if (lines[0].modDepthSamples > 0.0)
+    // sin and cos (2 pi phase) of every line at the block start: eight independent
+    // polynomials side by side, which the compiler interleaves (one at a time, each is a
+    // long chain of dependent steps).
+    double sines[8], cosines[8];
+
+    if (modulated)
     {
-        // sin (2 pi phase) exactly at the block start, then rotated one step per sample;
-        // over one block the rotation drifts by less than 1e-13.
-        double sine[8], cosine[8], base[8], halfDepth[8];
+        double centred[8], quarterOn[8];
 
         for (size_t i = 0; i < 8; ++i)
         {
-            auto& line = lines[i];
-            const double x = line.lfoPhase >= 0.5 ? line.lfoPhase - 1.0 : line.lfoPhase;
-            const double quarterOn = x + 0.25;
-            sine[i] = sinTwoPiCentred (x);
-            cosine[i] = sinTwoPiCentred (quarterOn >= 0.5 ? quarterOn - 1.0 : quarterOn);
-            base[i] = line.delaySamples;
-            halfDepth[i] = line.modDepthSamples * 0.5;
+            const double phase = lines[i].lfoPhase;
+            centred[i] = phase >= 0.5 ? phase - 1.0 : phase;
+            const double q = centred[i] + 0.25;
+            quarterOn[i] = q >= 0.5 ? q - 1.0 : q;
+        }
+
+        for (size_t i = 0; i < 8; ++i)
+            sines[i] = sinTwoPiCentred (centred[i]);
+
+        for (size_t i = 0; i < 8; ++i)
+            cosines[i] = sinTwoPiCentred (quarterOn[i]);
+    }
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        auto& line = lines[i];
+        const float* const ring = line.buffer.data();
+        const int mask = line.mask;
+        float* const out = taps[i];
+
+        // The delay at the block start, exactly, and for modulated lines the offset from
+        // it per sample: offset[k] = hd * (sin * (cos (k step) - 1) + cos * sin (k step)).
+        double startDelay = line.delaySamples;
+        float offsetBySine = 0.0f, offsetByCosine = 0.0f;
+
+        if (modulated)
+        {
+            const double sine = sines[i], cosine = cosines[i];
+            const double halfDepth = line.modDepthSamples * 0.5;
+            startDelay += (sine + 1.0) * halfDepth;
+            offsetBySine = (float) (halfDepth * sine);
+            offsetByCosine = (float) (halfDepth * cosine);
 
             line.lfoPhase += line.lfoIncrement * (double) n;
             line.lfoPhase -= std::floor (line.lfoPhase);
         }
 
-        // Two lines per vector (GCC and clang vector extensions): the rotation is a chain
-        // from one sample to the next, so only the eight lines can run side by side.
-        typedef double Pair __attribute__ ((vector_size (16)));
-        Pair sinePair[4], cosinePair[4], basePair[4], depthPair[4], stepCos[4], stepSin[4];
+        // writeIndex - delay = (writeIndex - whole - 1) + fraction, with whole < delay <= whole + 1
+        // at the block start; the fraction comes from the delay alone, which keeps it exact
+        // however far the ring index has run.
+        int whole = (int) startDelay;
 
-        for (size_t j = 0; j < 4; ++j)
+        if ((double) whole == startDelay)
+            --whole;
+
+        const auto startFraction = (float) ((double) whole + 1.0 - startDelay);
+        const float* const tableCos = lfoCosMinusOne[i].data();
+        const float* const tableSin = lfoSin[i].data();
+        float fraction[maxBlock];
+
+        if (modulated)
+            for (int k = 0; k < n; ++k)
+                fraction[k] = startFraction - (offsetBySine * tableCos[k] + offsetByCosine * tableSin[k]);
+        else
+            std::fill (fraction, fraction + n, startFraction);
+
+        // A sine moves no faster than its slope, so the block's fractions lie within this
+        // reach of the first one. Mostly they stay inside [0, 1): the block then reads one
+        // stretch of the ring (in at most two pieces where the ring wraps).
+        const double reach = lfoSlope[i] * (double) (n - 1) * 1.0001 + 1.0e-6;
+        const int first = (line.writeIndex - whole - 1) & mask;
+
+        if ((double) startFraction - reach >= 0.0 && (double) startFraction + reach < 1.0)
         {
-            sinePair[j] = Pair { sine[2 * j], sine[2 * j + 1] };
-            cosinePair[j] = Pair { cosine[2 * j], cosine[2 * j + 1] };
-            basePair[j] = Pair { base[2 * j], base[2 * j + 1] };
-            depthPair[j] = Pair { halfDepth[2 * j], halfDepth[2 * j + 1] };
-            stepCos[j] = Pair { lfoStepCos[2 * j], lfoStepCos[2 * j + 1] };
-            stepSin[j] = Pair { lfoStepSin[2 * j], lfoStepSin[2 * j + 1] };
-        }
-
-        for (int k = 0; k < n; ++k)
-        {
-            for (size_t j = 0; j < 4; ++j)
-            {
-                const Pair d = basePair[j] + (sinePair[j] + 1.0) * depthPair[j];
-                delays[2 * j][k] = d[0];
-                delays[2 * j + 1][k] = d[1];
-                const Pair next = sinePair[j] * stepCos[j] + cosinePair[j] * stepSin[j];
-                cosinePair[j] = cosinePair[j] * stepCos[j] - sinePair[j] * stepSin[j];
-                sinePair[j] = next;
-            }
-        }
-    }
-    else
-    {
-        for (size_t i = 0; i < 8; ++i)
-            std::fill (delays[i], delays[i] + n, lines[i].delaySamples);
-    }
-
-    float taps[8][maxBlock];
-
-    for (size_t i = 0; i < 8; ++i)
-    {
-        const float* const ring = lines[i].buffer.data();
-        const int mask = lines[i].mask;
-        const int start = lines[i].writeIndex;
-        const double* const d = delays[i];
-        float* const out = taps[i];
-
-        // writeIndex - d splits into whole samples and a fraction; the fraction comes
-        // from d alone, which keeps it exact however far the ring index has run.
-        // The modulation moves a delay by well under a sample per block, so mostly its
-        // whole part stays put and the block reads one stretch of the ring (in at most
-        // two pieces where the ring wraps).
-        // A sine moves no faster than its slope, so the block's delays lie within this
-        // reach of the first one (a hair wider for the rotation's rounding).
-        const double reach = lfoSlope[i] * (double) (n - 1) + (lfoSlope[i] > 0.0 ? 1.0e-9 : 0.0);
-        const double lowest = d[0] - reach, highest = d[0] + reach;
-
-        const int lowWhole = (int) lowest;                       // d > 0: truncation is floor
-
-        if ((int) highest == lowWhole && lowest > (double) lowWhole)
-        {
-            const double whole = (double) lowWhole;
             // Samples k0 .. k1 - 1 read from[k - k0] and the sample after it.
             auto interpolate = [&] (const float* from, int k0, int k1) noexcept
             {
                 for (int k = k0; k < k1; ++k)
-                {
-                    const auto frac = (float) (1.0 - (d[k] - whole));
-                    out[k] = from[k - k0] + (from[k - k0 + 1] - from[k - k0]) * frac;
-                }
+                    out[k] = from[k - k0] + (from[k - k0 + 1] - from[k - k0]) * fraction[k];
             };
 
-            // Sample k reads ring[first + k], wrapping once the ring ends.
-            const int first = (start - lowWhole - 1) & mask;
             const int lastInRing = std::min (n, mask - first);
-
             interpolate (ring + first, 0, lastInRing);
 
             if (lastInRing < n)
             {
                 const float a = ring[mask], b = ring[0];
-                out[lastInRing] = a + (b - a) * (float) (1.0 - (d[lastInRing] - whole));
+                out[lastInRing] = a + (b - a) * fraction[lastInRing];
                 interpolate (ring, lastInRing + 1, n);
             }
 
             continue;
         }
 
+        // The delay crosses a whole sample inside the block: step the read back or on.
         for (int k = 0; k < n; ++k)
         {
-            const int delayWhole = (int) d[k];
-            const double delayFrac = d[k] - (double) delayWhole;
-            const int past = delayFrac > 0.0 ? 1 : 0;
-            const int whole = start + k - delayWhole - past;
-            const auto frac = (float) ((double) past - delayFrac);
-            const float a = ring[whole & mask];
-            const float b = ring[(whole + 1) & mask];
-            out[k] = a + (b - a) * frac;
+            float f = fraction[k];
+            int index = first + k;
+
+            if (f < 0.0f)
+            {
+                f += 1.0f;
+                --index;
+            }
+            else if (f >= 1.0f)
+            {
+                f -= 1.0f;
+                ++index;
+            }
+
+            const float a = ring[index & mask];
+            const float b = ring[(index + 1) & mask];
+            out[k] = a + (b - a) * f;
         }
     }
 
+    // The one-pole damping is a chain from sample to sample; the eight lines' chains run
+    // side by side.
     float damp[8], gains[8];
 
     for (size_t i = 0; i < 8; ++i)
@@ -313,42 +354,60 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     }
 
     const float coef = dampCoef;
-    float feedback[8][maxBlock];   // line-major, so each line's writes below are one or two runs
 
     for (int k = 0; k < n; ++k)
     {
-        float y[8];
-
         for (size_t i = 0; i < 8; ++i)
         {
             const float tap = taps[i][k];
             damp[i] = tap + (damp[i] - tap) * coef;
-            y[i] = damp[i] * gains[i];
+            taps[i][k] = damp[i] * gains[i];
         }
+    }
 
-        left[k] = 0.5f * (y[0] - y[2] + y[4] - y[6]);
-        right[k] = 0.5f * (y[1] - y[3] + y[5] - y[7]);
+    for (size_t i = 0; i < 8; ++i)
+        lines[i].dampState = damp[i];
 
-        hadamard8 (y);
+    // Output taps, the Hadamard mix and the feedback, each along the block.
+    float* const __restrict y0 = taps[0];
+    float* const __restrict y1 = taps[1];
+    float* const __restrict y2 = taps[2];
+    float* const __restrict y3 = taps[3];
+    float* const __restrict y4 = taps[4];
+    float* const __restrict y5 = taps[5];
+    float* const __restrict y6 = taps[6];
+    float* const __restrict y7 = taps[7];
+    float* const __restrict outL = left;
+    float* const __restrict outR = right;
+    constexpr float scale = 0.35355338f;
+
+    for (int k = 0; k < n; ++k)
+    {
+        outL[k] = 0.5f * (y0[k] - y2[k] + y4[k] - y6[k]);
+        outR[k] = 0.5f * (y1[k] - y3[k] + y5[k] - y7[k]);
 
         const float feedL = 0.5f * inL[k], feedR = 0.5f * inR[k];
-
-        for (size_t i = 0; i < 8; ++i)
-            feedback[i][k] = (i < 4 ? feedL : feedR) + y[i];
+        const float a0 = y0[k] + y1[k], a1 = y0[k] - y1[k], a2 = y2[k] + y3[k], a3 = y2[k] - y3[k];
+        const float a4 = y4[k] + y5[k], a5 = y4[k] - y5[k], a6 = y6[k] + y7[k], a7 = y6[k] - y7[k];
+        const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+        const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+        y0[k] = feedL + (b0 + b4) * scale;
+        y4[k] = feedR + (b0 - b4) * scale;
+        y1[k] = feedL + (b1 + b5) * scale;
+        y5[k] = feedR + (b1 - b5) * scale;
+        y2[k] = feedL + (b2 + b6) * scale;
+        y6[k] = feedR + (b2 - b6) * scale;
+        y3[k] = feedL + (b3 + b7) * scale;
+        y7[k] = feedR + (b3 - b7) * scale;
     }
 
     for (size_t i = 0; i < 8; ++i)
     {
         auto& line = lines[i];
         const int beforeWrap = std::min (n, line.mask + 1 - line.writeIndex);
-        std::copy (feedback[i], feedback[i] + beforeWrap, line.buffer.data() + line.writeIndex);
-        std::copy (feedback[i] + beforeWrap, feedback[i] + n, line.buffer.data());
-    }
-
-    for (size_t i = 0; i < 8; ++i)
-    {
-        lines[i].dampState = damp[i];
-        lines[i].writeIndex = (lines[i].writeIndex + n) & lines[i].mask;
+        std::copy (taps[i], taps[i] + beforeWrap, line.buffer.data() + line.writeIndex);
+        std::copy (taps[i] + beforeWrap, taps[i] + n, line.buffer.data());
+        line.writeIndex = (line.writeIndex + n) & line.mask;
     }
 }
 

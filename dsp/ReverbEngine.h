@@ -73,10 +73,12 @@ public:
     static constexpr int maxBlock = 64;
     int blockSize = 1;
 
-    // One LFO step as a rotation: within a block each line's sine is carried forward by
-    // these instead of being evaluated per sample (exact at every block start).
-    std::array<double, 8> lfoStepCos {};
-    std::array<double, 8> lfoStepSin {};
+    // Within a block a line's delay moves by hd * (sin (2 pi (p + k i)) - sin (2 pi p)),
+    // which splits into the block start's sine and cosine times these per-line tables:
+    // cos (2 pi k i) - 1 and sin (2 pi k i) for k = 0 .. maxBlock - 1 (i the LFO step).
+    // Only the small offset from the block start is then computed per sample, in floats.
+    std::array<std::array<float, maxBlock>, 8> lfoCosMinusOne {};
+    std::array<std::array<float, maxBlock>, 8> lfoSin {};
     std::array<double, 8> lfoSlope {};   // the most a line's delay moves in one sample
 
     double sampleRate = 48000.0;

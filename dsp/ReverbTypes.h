@@ -9,7 +9,7 @@ namespace vesperon
 {
 
 // Replaces a stereo buffer with its fully wet reverb of the given type; same length.
-// A raised cancel flag stops the work early and leaves the buffer unfinished.
+// A cancelled check stops the work early and leaves the buffer unfinished.
 // When only the output from firstNeeded on matters, input older than
 // reverbMemoryDecays decay times before it is treated as silence: it would arrive
 // attenuated by 60 dB per decay time, far below float resolution, and skipping it
@@ -18,14 +18,14 @@ namespace vesperon
 // A buffer that holds only the end of a longer signal names where it starts
 // (startOffset), so that the line modulation runs in step with the whole signal.
 void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTypeTuning& tuning, float decaySeconds,
-                      double bpm, double sampleRate, const CancelFlag* cancel = nullptr, int firstNeeded = 0,
+                      double bpm, double sampleRate, CancelCheck* check = nullptr, int firstNeeded = 0,
                       juce::int64 startOffset = 0);
 
 inline constexpr double reverbMemoryDecays = 2.5;   // 150 dB, below even 24-bit resolution
 
 // One run of a fresh engine over the buffer (from where firstNeeded allows).
 void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const ReverbTypeTuning& tuning,
-                      float decaySeconds, const CancelFlag* cancel = nullptr, int firstNeeded = 0,
+                      float decaySeconds, CancelCheck* check = nullptr, int firstNeeded = 0,
                       juce::int64 startOffset = 0);
 
 // Samples of input before firstNeeded that still matter to one engine run.
@@ -36,11 +36,11 @@ int reverbMemorySamples (float decaySeconds, double sampleRate) noexcept;
 juce::int64 reverbTypeLookback (int type, float decaySeconds, double bpm, double sampleRate) noexcept;
 int reverbTypeStartGrid (int type, double sampleRate) noexcept;
 
-// The buffer one octave higher, same length, from double-speed Hann grains. A raised
-// cancel flag stops it early and leaves the buffer unfinished.
-void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate, const CancelFlag* cancel = nullptr);
+// The buffer one octave higher, same length, from double-speed Hann grains. A cancelled
+// check stops it early and leaves the buffer unfinished.
+void shiftOctaveUp (juce::AudioBuffer<float>& buffer, double sampleRate, CancelCheck* check = nullptr);
 
 // The stereo buffer replaced by its eighth-note ping-pong echoes alone.
-void applyPingPongEcho (juce::AudioBuffer<float>& buffer, double bpm, double sampleRate);
+void applyPingPongEcho (juce::AudioBuffer<float>& buffer, double bpm, double sampleRate, CancelCheck* check = nullptr);
 
 } // namespace vesperon

@@ -3,6 +3,8 @@
 #include "BufferHelpers.h"
 #include "DspMath.h"
 
+#include <memory>
+
 namespace vesperon
 {
 
@@ -21,7 +23,7 @@ double curveExponent (double x) noexcept
     return std::pow (2.0, (clampTo (x, 0.0, 100.0) - 50.0) / 25.0);
 }
 
-void applyPitchRiser (juce::AudioBuffer<float>& swell, float pitch, float curve)
+void applyPitchRiser (juce::AudioBuffer<float>& swell, float pitch, float curve, CancelCheck* check)
 {
     const int n = swell.getNumSamples();
 
@@ -30,35 +32,45 @@ void applyPitchRiser (juce::AudioBuffer<float>& swell, float pitch, float curve)
 
     const double p = curveExponent (curve);
     const double semitones = (double) pitch / 12.0;
-    std::vector<double> positions ((size_t) n);
+    // Left uninitialised: the loop below writes every entry (a long swell's worth of memory).
+    std::unique_ptr<double[]> positions (new double[(size_t) n]);
     double e = (double) (n - 1);
 
-    for (int i = n - 1; i >= 0; --i)
-    {
-        positions[(size_t) i] = std::max (e, 0.0);
-        const double x = (double) i / (double) (n - 1);
-        e -= std::exp2 ((1.0 - (p == 1.0 ? x : std::pow (x, p))) * semitones);   // curve 50 %: a plain ramp
-    }
+    // Read positions from the end backwards: piece [from, to) holds i = n - 1 - from down to n - to.
+    if (! forEachPiece (n, 1, check, [&] (long long from, long long to)
+        {
+            for (auto i = (int) (n - 1 - from); i >= n - to; --i)
+            {
+                positions[(size_t) i] = std::max (e, 0.0);
+                const double x = (double) i / (double) (n - 1);
+                e -= std::exp2 ((1.0 - (p == 1.0 ? x : std::pow (x, p))) * semitones);   // curve 50 %: a plain ramp
+            }
+        }))
+        return;
 
-    const juce::AudioBuffer<float> copy (swell);
-
+    // Read positions never fall behind the sample being written (the read runs at most at
+    // normal speed and ends on the last sample), so the swell is read and written in place.
     for (int c = 0; c < swell.getNumChannels(); ++c)
     {
-        const auto* in = copy.getReadPointer (c);
+        const auto* in = swell.getReadPointer (c);
         auto* out = swell.getWritePointer (c);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const double pos = positions[(size_t) i];
-            const int k = (int) pos;
-            const float a = in[k];
-            const float b = in[std::min (k + 1, n - 1)];
-            out[i] = (float) ((double) a + (double) (b - a) * (pos - (double) k));
-        }
+        if (! forEachPiece (n, 1, check, [&] (long long from, long long to)
+            {
+                for (auto i = from; i < to; ++i)
+                {
+                    const double pos = positions[(size_t) i];
+                    const int k = (int) pos;
+                    const float a = in[k];
+                    const float b = in[std::min (k + 1, n - 1)];
+                    out[i] = (float) ((double) a + (double) (b - a) * (pos - (double) k));
+                }
+            }))
+            return;
     }
 }
 
-void applySwellCurve (juce::AudioBuffer<float>& swell, int curve, float shape, double sampleRate)
+void applySwellCurve (juce::AudioBuffer<float>& swell, int curve, float shape, double sampleRate, CancelCheck* check)
 {
     const int n = swell.getNumSamples();
     const double c = percent (shape);
@@ -71,31 +83,32 @@ void applySwellCurve (juce::AudioBuffer<float>& swell, int curve, float shape, d
     const double rushExponent = 8.0 * c + 2.0;
     const double bloomExponent = 3.0 * c + 1.5;
 
-    std::vector<float> gains ((size_t) n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = (double) i / denominator;
-        double g = 1.0;
-
-        switch (which)
+    if (! forEachPiece (n, std::max (1, swell.getNumChannels()), check, [&] (long long from, long long to)
         {
-            case 0:  g = buildExponent <= 0.0001 ? 1.0 : std::pow (x, buildExponent); break;
-            case 1:  g = std::pow (x, evenExponent); break;
-            case 2:  g = std::pow (x, rushExponent); break;
-            default: g = 0.75 * (1.0 - std::pow (1.0 - x, bloomExponent)) + 0.25 * std::pow (x, 8.0); break;
-        }
+            for (auto i = (int) from; i < (int) to; ++i)
+            {
+                const double x = (double) i / denominator;
+                double g = 1.0;
 
-        if (i < fade)
-            g *= (double) i / (double) fade;
+                switch (which)
+                {
+                    case 0:  g = buildExponent <= 0.0001 ? 1.0 : std::pow (x, buildExponent); break;
+                    case 1:  g = std::pow (x, evenExponent); break;
+                    case 2:  g = std::pow (x, rushExponent); break;
+                    default: g = 0.75 * (1.0 - std::pow (1.0 - x, bloomExponent)) + 0.25 * std::pow (x, 8.0); break;
+                }
 
-        gains[(size_t) i] = (float) g;
-    }
+                if (i < fade)
+                    g *= (double) i / (double) fade;
 
-    applyEnvelope (swell, gains);
+                for (int ch = 0; ch < swell.getNumChannels(); ++ch)
+                    swell.getWritePointer (ch)[i] *= (float) g;
+            }
+        }))
+        return;
 }
 
-void applySaturation (juce::AudioBuffer<float>& swell, float drive, float mix) noexcept
+void applySaturation (juce::AudioBuffer<float>& swell, float drive, float mix, CancelCheck* check) noexcept
 {
     const double d = percent (drive);
     const float t = (float) (1.0 + 24.0 * d * d);
@@ -106,15 +119,19 @@ void applySaturation (juce::AudioBuffer<float>& swell, float drive, float mix) n
     {
         auto* data = swell.getWritePointer (c);
 
-        for (int i = 0; i < swell.getNumSamples(); ++i)
-        {
-            const float x = data[i];
-            data[i] = x + m * (std::tanh (t * x) * norm - x);
-        }
+        if (! forEachPiece (swell.getNumSamples(), 1, check, [&] (long long from, long long to)
+            {
+                for (auto i = from; i < to; ++i)
+                {
+                    const float x = data[i];
+                    data[i] = x + m * (std::tanh (t * x) * norm - x);
+                }
+            }))
+            return;
     }
 }
 
-void applyFilterSweep (juce::AudioBuffer<float>& swell, float from, float curve, double sampleRate) noexcept
+void applyFilterSweep (juce::AudioBuffer<float>& swell, float from, float curve, double sampleRate, CancelCheck* check) noexcept
 {
     const int n = swell.getNumSamples();
     const double p = curveExponent (curve);
@@ -129,27 +146,30 @@ void applyFilterSweep (juce::AudioBuffer<float>& swell, float from, float curve,
 
     const int channels = std::min (2, swell.getNumChannels());
 
-    for (int i = 0; i < n; ++i)
+    forEachPiece (n, channels, check, [&] (long long begin, long long end)
     {
-        if ((i & 15) == 0)
+        for (auto i = (int) begin; i < (int) end; ++i)
         {
-            const double fc = f0 * std::pow (top / f0, std::pow ((double) i / denominator, p));
-            const double cutoff = fc < 10.0 ? 10.0 : std::min (fc, 0.45 * sampleRate);
-            const double g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
+            if ((i & 15) == 0)
+            {
+                const double fc = f0 * std::pow (top / f0, std::pow ((double) i / denominator, p));
+                const double cutoff = fc < 10.0 ? 10.0 : std::min (fc, 0.45 * sampleRate);
+                const double g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
 
-            for (auto& stage : stages)
-                stage.setG (g);
-        }
+                for (auto& stage : stages)
+                    stage.setG (g);
+            }
 
-        for (int c = 0; c < channels; ++c)
-        {
-            auto* data = swell.getWritePointer (c);
-            data[i] = stages[(size_t) c].tick (data[i]).lowPass;
+            for (int c = 0; c < channels; ++c)
+            {
+                auto* data = swell.getWritePointer (c);
+                data[i] = stages[(size_t) c].tick (data[i]).lowPass;
+            }
         }
-    }
+    });
 }
 
-void applyModulation (juce::AudioBuffer<float>& swell, float rate, float depth, double sampleRate)
+void applyModulation (juce::AudioBuffer<float>& swell, float rate, float depth, double sampleRate, CancelCheck* check)
 {
     const int n = swell.getNumSamples();
     const double base = 0.008 * sampleRate;
@@ -170,22 +190,27 @@ void applyModulation (juce::AudioBuffer<float>& swell, float rate, float depth, 
         auto* data = swell.getWritePointer (c);
         SineSequence lfo (c == 0 ? 0.0 : 0.25, cyclesPerSample);   // the right side a quarter cycle on
 
-        for (int j = 0; j < n; ++j)
-        {
-            const float x = data[j];
-            ring[(size_t) (j & mask)] = x;
+        if (! forEachPiece (n, 1, check, [&] (long long from, long long to)
+            {
+                for (auto j = (int) from; j < (int) to; ++j)
+                {
+                    const float x = data[j];
+                    ring[(size_t) (j & mask)] = x;
 
-            const double delay = base + (lfo.next() + 1.0) * swing * 0.5;
-            const double pos = (double) j - delay;
-            const int k = floorToInt (pos);
-            const float a = k < 0 ? 0.0f : ring[(size_t) (k & mask)];
-            const float b = k + 1 < 0 ? 0.0f : ring[(size_t) ((k + 1) & mask)];
-            data[j] = (float) (0.5 * ((double) x + (double) a + (double) (b - a) * (pos - (double) k)));
-        }
+                    const double delay = base + (lfo.next() + 1.0) * swing * 0.5;
+                    const double pos = (double) j - delay;
+                    const int k = floorToInt (pos);
+                    const float a = k < 0 ? 0.0f : ring[(size_t) (k & mask)];
+                    const float b = k + 1 < 0 ? 0.0f : ring[(size_t) ((k + 1) & mask)];
+                    data[j] = (float) (0.5 * ((double) x + (double) a + (double) (b - a) * (pos - (double) k)));
+                }
+            }))
+            return;
     }
 }
 
-void applyTremolo (juce::AudioBuffer<float>& swell, int rate, float depth, double bpm, double sampleRate) noexcept
+void applyTremolo (juce::AudioBuffer<float>& swell, int rate, float depth, double bpm, double sampleRate,
+                   CancelCheck* check) noexcept
 {
     double beats = 0.25;
 
@@ -219,8 +244,11 @@ void applyTremolo (juce::AudioBuffer<float>& swell, int rate, float depth, doubl
     {
         // An absurdly short period: taking the fraction first keeps the cosine's
         // argument from overflowing.
-        for (int i = 0; i < n; ++i)
-            applyGainAt (i, std::cos (twoPi * std::fmod ((double) (n - 1 - i), period) / period));
+        forEachPiece (n, swell.getNumChannels(), check, [&] (long long from, long long to)
+        {
+            for (auto i = (int) from; i < (int) to; ++i)
+                applyGainAt (i, std::cos (twoPi * std::fmod ((double) (n - 1 - i), period) / period));
+        });
 
         return;
     }
@@ -228,11 +256,15 @@ void applyTremolo (juce::AudioBuffer<float>& swell, int rate, float depth, doubl
     // cos (2 pi (n - 1 - i) / P), counted back from the swell's end.
     SineSequence cosine ((double) (n - 1) / period + 0.25, -1.0 / period);
 
-    for (int i = 0; i < n; ++i)
-        applyGainAt (i, cosine.next());
+    forEachPiece (n, swell.getNumChannels(), check, [&] (long long from, long long to)
+    {
+        for (auto i = (int) from; i < (int) to; ++i)
+            applyGainAt (i, cosine.next());
+    });
 }
 
-void applyGate (juce::AudioBuffer<float>& swell, int pattern, int rate, double bpm, double sampleRate) noexcept
+void applyGate (juce::AudioBuffer<float>& swell, int pattern, int rate, double bpm, double sampleRate,
+               CancelCheck* check) noexcept
 {
     const double beats = rate == 0 ? 0.5 : (rate == 2 ? 0.125 : 0.25);
     const double stepLength = std::max (8.0, beats * 60.0 / std::max (bpm, 20.0) * sampleRate);
@@ -248,16 +280,20 @@ void applyGate (juce::AudioBuffer<float>& swell, int pattern, int rate, double b
     const float slew = (float) (1.0 / std::max (0.002 * sampleRate, 1.0));
     float g = n > 0 ? target (0) : 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    forEachPiece (n, swell.getNumChannels(), check, [&] (long long from, long long to)
     {
-        g += clampTo (target (i) - g, -slew, slew);
+        for (auto i = (int) from; i < (int) to; ++i)
+        {
+            g += clampTo (target (i) - g, -slew, slew);
 
-        for (int c = 0; c < swell.getNumChannels(); ++c)
-            swell.getWritePointer (c)[i] *= g;
-    }
+            for (int c = 0; c < swell.getNumChannels(); ++c)
+                swell.getWritePointer (c)[i] *= g;
+        }
+    });
 }
 
-std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell, float hold, double sampleRate)
+std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell, float hold, double sampleRate,
+                                          CancelCheck* check)
 {
     const int n = swell.getNumSamples();
     const int channels = swell.getNumChannels();
@@ -274,6 +310,10 @@ std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell,
 
         for (int c = 0; c < channels; ++c)
         {
+            if (cancelledBefore (check, count))
+                return {};
+
+            workDone (check, count);
             const auto* data = swell.getReadPointer (c);
 
             for (int i = start; i < start + count; ++i)
@@ -297,7 +337,12 @@ std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell,
         gains[(size_t) k] = clampTo (ramp * share * atPhrase / std::max (rms[(size_t) k], 0.000001), 1.0, 16.0);
     }
 
-    std::vector<float> envelope ((size_t) n);
+    std::vector<float> envelope;
+    envelope.reserve ((size_t) n);
+    constexpr int envelopeStretch = (int) maxWorkBetweenCancelChecks;   // the envelope's stretches start afresh
+
+    if (cancelled (check))
+        return {};
 
     for (int s = 0; s < n; ++s)
     {
@@ -307,8 +352,19 @@ std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell,
         const int k = (int) u;
         const double a = gains[(size_t) k];
         const double b = gains[(size_t) std::min (k + 1, numBlocks - 1)];
-        envelope[(size_t) s] = (float) (a + (b - a) * (u - (double) k));
+        envelope.push_back ((float) (a + (b - a) * (u - (double) k)));
+
+        // The block gains are in hand: look at the flag every stretch of samples.
+        if (check != nullptr && (s + 1) % envelopeStretch == 0)
+        {
+            workDone (check, envelopeStretch);
+
+            if (check->cancelled())
+                return {};
+        }
     }
+
+    workDone (check, n % envelopeStretch);
 
     return envelope;
 }

@@ -1,8 +1,13 @@
 #include "BenchSettings.h"
 #include "RenderPipeline.h"
+#include "RenderWorker.h"
 #include "ReverbEngine.h"
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -37,6 +42,19 @@ namespace
     void renderDefault (benchmark::State& state) { renderWith (state, vesperon::bench::defaultSettings()); }
     void renderHeavy (benchmark::State& state) { renderWith (state, vesperon::bench::heavySettings()); }
 
+    // The heavy render kept to the calling thread: what the helper threads save.
+    void renderHeavyOneThread (benchmark::State& state)
+    {
+        const auto take = benchTake (10.0);
+
+        for (auto _ : state)
+        {
+            vesperon::CancelCheck check;
+            auto result = vesperon::renderSwell (*take, vesperon::bench::heavySettings(), check, vesperon::RenderThreads::one);
+            benchmark::DoNotOptimize (result.swell.getReadPointer (0));
+        }
+    }
+
     void reverbEngineSecond (benchmark::State& state)
     {
         juce::AudioBuffer<float> buffer = benchTake (1.0)->buffer;
@@ -53,8 +71,44 @@ namespace
     }
 }
 
+namespace
+{
+    // How long destroying a worker takes while it renders: the raised flag has to be seen
+    // by the render (at its next look) and the thread joined. A long render (48 s of
+    // Shimmer swell at 20 BPM, every module) is destroyed a little way in.
+    void destroyMidRender (benchmark::State& state)
+    {
+        const auto take = benchTake (10.0);
+        auto settings = vesperon::bench::heavySettings();
+        settings.bpm = 20.0;
+        settings.lengthSync = 6;
+
+        for (auto _ : state)
+        {
+            std::atomic<bool> started { false };
+            auto worker = std::make_unique<vesperon::RenderWorker>();
+            vesperon::RenderWorker::Probe probe;
+            probe.beforeRender = [&] (vesperon::CancelCheck&) { started = true; };
+            worker->setProbe (probe);
+            worker->startThread();
+            worker->postJob (take, settings);
+
+            while (! started)
+                std::this_thread::yield();
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (state.range (0)));
+
+            const auto start = std::chrono::steady_clock::now();
+            worker.reset();
+            state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        }
+    }
+}
+
+BENCHMARK (destroyMidRender)->Arg (30)->Arg (300)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (15);
 BENCHMARK (renderDefault)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderHeavy)->Unit (benchmark::kMillisecond);
+BENCHMARK (renderHeavyOneThread)->Unit (benchmark::kMillisecond);
 BENCHMARK (reverbEngineSecond)->Arg (0)->Arg (3)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

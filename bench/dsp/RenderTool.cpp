@@ -61,8 +61,19 @@ int main (int argc, char** argv)
     const juce::File inFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
 
+    // Read whole, then parsed from memory: JUCE's reader asks its stream for a few
+    // kilobytes at a time, which from a file costs a system call each.
+    juce::MemoryBlock fileData;
+
+    if (! inFile.loadFileAsData (fileData))
+    {
+        std::fprintf (stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (inFile.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (fileData.getData(), fileData.getSize(), false), true));
 
     if (reader == nullptr)
     {

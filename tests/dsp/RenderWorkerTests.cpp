@@ -1,9 +1,11 @@
 #include "RenderWorker.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -197,32 +199,131 @@ TEST (RenderWorker, AnUncollectedResultIsReplacedByTheNext)
     EXPECT_EQ (worker.takeLatestResult(), nullptr);
 }
 
-TEST (RenderWorker, DestroyingDuringALongRenderReturnsPromptly)
+// How fast a cancelled render stops is bounded in work by the stage tests (no stretch
+// between two looks at the flag is longer than maxWorkBetweenCancelChecks); here the worker
+// must hand its flag to the render, raise it on destruction and publish nothing unfinished.
+TEST (RenderWorker, DestroyingDuringARenderCallsItOff)
 {
-    auto take = noiseTake (10.0, 96000.0);
+    const auto take = noiseTake (10.0, 96000.0);
     auto s = slowSettings (20.0);
     s.sampleRate = 96000.0;
-    s.lengthSync = 6;   // 48 s of swell at 20 BPM: about 2 s in a Release build, far past 4 s under the sanitizers
+    s.lengthSync = 6;   // 48 s of swell at 20 BPM: seconds of work, unless called off
 
-    Clock::time_point start;
+    std::atomic<bool> rendering { false }, sawFlag { false };
+    std::atomic<long long> work { -1 }, longest { -1 };
     {
         vesperon::RenderWorker worker;
+        vesperon::RenderWorker::Probe probe;
+
+        // The render begins only once the destructor has raised the flag, so the test
+        // knows the flag meets a render in progress, however the threads are scheduled.
+        probe.beforeRender = [&] (vesperon::CancelCheck& check)
+        {
+            rendering = true;
+
+            while (! check.flagRaised())
+                std::this_thread::yield();
+
+            sawFlag = true;
+        };
+
+        probe.afterRender = [&] (const vesperon::CancelCheck& check)
+        {
+            work = check.totalWork();
+            longest = check.longestStretch();
+        };
+
+        worker.setProbe (probe);
         worker.startThread();
-        ASSERT_TRUE (startRenderWithJobWaiting (worker, take, s, noiseTake (0.05), jobSettings (120.0)));
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));   // well inside the render
-        start = Clock::now();
+        worker.postJob (take, s);
+        ASSERT_TRUE (waitUntil ([&] { return rendering.load(); }));
     }
 
-    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (4000));
+    EXPECT_TRUE (sawFlag);
+    EXPECT_GE (work, 0);
+    EXPECT_LE (work, vesperon::maxWorkBetweenCancelChecks);   // it stopped at its first look
+    EXPECT_LE (longest, vesperon::maxWorkBetweenCancelChecks);
     EXPECT_EQ (take.use_count(), 1);
 }
 
-TEST (RenderWorker, IdleWorkerStopsPromptly)
+TEST (RenderWorker, ARenderCalledOffPartWayIsNeverPublished)
 {
-    const auto start = std::chrono::steady_clock::now();
+    vesperon::RenderWorker worker;
+    vesperon::RenderWorker::Probe probe;
+    probe.workBudget = 3 * vesperon::maxWorkBetweenCancelChecks;
+
+    std::atomic<long long> work { -1 };
+    probe.afterRender = [&] (const vesperon::CancelCheck& check) { work = check.totalWork(); };
+    worker.setProbe (probe);
+    worker.startThread();
+
+    const auto take = noiseTake (2.0);
+    worker.postJob (take, slowSettings (120.0));
+    ASSERT_TRUE (waitUntil ([&] { return take.use_count() == 1; }));
+
+    EXPECT_GT (work, probe.workBudget);
+    EXPECT_LE (work, probe.workBudget + vesperon::maxWorkBetweenCancelChecks);
+    EXPECT_EQ (worker.takeLatestResult(), nullptr);
+}
+
+// Idle, the thread blocks on its event: one pass per wake-up, and none after the exit
+// signal, which ends it.
+TEST (RenderWorker, IdleWorkerWaitsForItsEventAndLeavesOnTheExitSignal)
+{
+    std::atomic<int> waits { 0 }, renders { 0 };
+    vesperon::RenderWorker worker;
+    vesperon::RenderWorker::Probe probe;
+    probe.beforeWaiting = [&] { ++waits; };
+    probe.beforeRender = [&] (vesperon::CancelCheck&) { ++renders; };
+    worker.setProbe (probe);
+    worker.startThread();
+
+    ASSERT_TRUE (waitUntil ([&] { return waits == 1; }));
+
+    // A job without a take wakes it once: it finds nothing to render and waits again.
+    worker.postJob (nullptr, {});
+    ASSERT_TRUE (waitUntil ([&] { return waits == 2; }));
+
+    worker.signalThreadShouldExit();
+    worker.notify();
+    EXPECT_TRUE (worker.waitForThreadToExit (-1));
+    EXPECT_FALSE (worker.isThreadRunning());
+    EXPECT_EQ (waits, 2);
+    EXPECT_EQ (renders, 0);
+}
+
+// The render's helper threads (the forward tail alongside the swell, Shimmer's octave
+// layers behind its main reverb) change nothing in what comes out, and a raised flag
+// stops them too.
+TEST (RenderThreads, HelperThreadsGiveTheSameRenderAndAreCalledOffToo)
+{
+    using namespace vesperon;
+    constexpr double rate = 16000.0;
+    const auto take = test::pluckTake (6.0, rate);
+
+    for (const int type : { 3, 6, 7 })
     {
-        vesperon::RenderWorker worker;
-        worker.startThread();
+        auto s = test::everythingOn (type, rate);
+        s.gapMs = -20.0f;   // the overlap joins the tail accumulator before the tail does
+
+        CancelCheck oneCheck, twoCheck;
+        const auto one = renderSwell (*take, s, oneCheck, RenderThreads::one);
+        const auto two = renderSwell (*take, s, twoCheck, RenderThreads::helpers);
+
+        EXPECT_TRUE (test::bitIdentical (one.swell, two.swell)) << type;
+        EXPECT_TRUE (test::bitIdentical (one.tail, two.tail)) << type;
+        EXPECT_TRUE (test::bitIdentical (one.phrase, two.phrase)) << type;
+        EXPECT_EQ (oneCheck.totalWork(), twoCheck.totalWork()) << type;
+        EXPECT_LE (twoCheck.longestStretch(), maxWorkBetweenCancelChecks) << type;
+
+        // Called off part-way, on whichever thread: nothing comes out.
+        CancelCheck partWay (nullptr, oneCheck.totalWork() / 10);
+        EXPECT_TRUE (test::isEmptyRender (renderSwell (*take, s, partWay, RenderThreads::helpers))) << type;
+
+        // Called off before the first look: no thread does more than a stretch.
+        CancelFlag raised { true };
+        CancelCheck cancelled (&raised);
+        EXPECT_TRUE (test::isEmptyRender (renderSwell (*take, s, cancelled, RenderThreads::helpers))) << type;
+        EXPECT_LE (cancelled.totalWork(), maxWorkBetweenCancelChecks) << type;
     }
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (2000));
 }

@@ -140,9 +140,10 @@ TEST (ReverbTypes, EveryTypeIsFullyWetAndKeepsTheLength)
 TEST (ReverbTypes, ARaisedCancelFlagStopsTheEngineBeforeItsFirstBlock)
 {
     CancelFlag cancel { true };
+    CancelCheck check (&cancel);
     auto b = test::noiseTake (1.0, 48000.0)->buffer;
     const auto before = b;
-    runReverbEngine (b, 48000.0, ReverbTypeTuning::forType (3), 1.0f, &cancel);
+    runReverbEngine (b, 48000.0, ReverbTypeTuning::forType (3), 1.0f, &check);
     EXPECT_TRUE (test::bitIdentical (b, before));
 }
 

@@ -106,4 +106,28 @@ inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBu
     return true;
 }
 
+// The most work one render can be given at a rate: 2 Bars at 120 BPM, every module, the
+// long tail, the re-verb, both filters and a wide image.
+inline RenderSettings everythingOn (int reverbType, double rate)
+{
+    RenderSettings s;
+    s.sampleRate = rate;
+    s.reverbType = reverbType;
+    s.lengthSync = 5;
+    s.tailMode = 2;
+    s.reVerb = 50.0f;
+    s.riserOn = s.satOn = s.sweepOn = s.modOn = s.tremOn = s.gateOn = s.freezeOn = true;
+    s.riserPitch = -7.0f;
+    s.gatePattern = 0xF7F7;
+    s.lowCut = 2;
+    s.lowPass = 6000.0f;
+    s.width = 140.0f;
+    return s;
+}
+
+inline bool isEmptyRender (const dsp::RenderResult& r)
+{
+    return r.swell.getNumSamples() == 0 && r.tail.getNumSamples() == 0 && r.phrase.getNumSamples() == 0;
+}
+
 } // namespace vesperon::test
