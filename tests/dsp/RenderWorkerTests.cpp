@@ -118,7 +118,8 @@ namespace
     // newer job replaces it, so the test's own reference count tells the two apart.
     bool startRenderWithJobWaiting (vesperon::RenderWorker& worker,
                                     const std::shared_ptr<vesperon::dsp::Take>& slow, const vesperon::RenderSettings& slowJob,
-                                    const std::shared_ptr<vesperon::dsp::Take>& follower, const vesperon::RenderSettings& followerJob)
+                                    const std::shared_ptr<vesperon::dsp::Take>& follower, const vesperon::RenderSettings& followerJob,
+                                    int* lastCollectedId = nullptr)
     {
         for (int attempt = 0; attempt < 50; ++attempt)
         {
@@ -132,8 +133,10 @@ namespace
                 return true;
 
             // The slow job was replaced before it started: let the follower finish and retry.
+            // Its render takes an id too, which the caller may be counting from.
             waitUntil ([&] { return follower.use_count() == 1; });
-            worker.takeLatestResult();
+            if (auto retried = worker.takeLatestResult(); retried != nullptr && lastCollectedId != nullptr)
+                *lastCollectedId = retried->renderId;
         }
 
         return false;
@@ -187,7 +190,8 @@ TEST (RenderWorker, AnUncollectedResultIsReplacedByTheNext)
     ASSERT_NE (first, nullptr);
 
     const auto slow = noiseTake (10.0), next = noiseTake (0.5);
-    ASSERT_TRUE (startRenderWithJobWaiting (worker, slow, slowSettings (91.0), next, jobSettings (92.0)));
+    int lastCollectedId = first->renderId;
+    ASSERT_TRUE (startRenderWithJobWaiting (worker, slow, slowSettings (91.0), next, jobSettings (92.0), &lastCollectedId));
 
     // Collect nothing until the second of the two renders is published.
     ASSERT_TRUE (waitUntil ([&] { return next.use_count() == 1; }));
@@ -195,7 +199,7 @@ TEST (RenderWorker, AnUncollectedResultIsReplacedByTheNext)
     const auto collected = worker.takeLatestResult();
     ASSERT_NE (collected, nullptr);
     EXPECT_EQ (collected->bpm, 92.0);
-    EXPECT_EQ (collected->renderId, first->renderId + 2);
+    EXPECT_EQ (collected->renderId, lastCollectedId + 2);
     EXPECT_EQ (worker.takeLatestResult(), nullptr);
 }
 
