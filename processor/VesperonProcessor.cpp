@@ -28,7 +28,7 @@ VesperonProcessor::VesperonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, "PARAMETERS", createParameterLayout())
+      parameters (*this, &undoManager, "PARAMETERS", createParameterLayout(), messageStateLock)
 {
     createPresetManager();
     renderWorker.startThread();
@@ -95,6 +95,8 @@ void VesperonProcessor::timerCallback()
 
     if (! lock.isLocked())
         return;
+
+    parameters.flushPendingValues();
 
     juce::AudioBuffer<float> captured;
 
