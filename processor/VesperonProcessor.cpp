@@ -28,6 +28,7 @@ VesperonProcessor::VesperonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      // The lock is a later member: the parameter state only keeps the reference.
       parameters (*this, &undoManager, "PARAMETERS", createParameterLayout(), messageStateLock)
 {
     createPresetManager();
