@@ -11,11 +11,18 @@ namespace
     const juce::Identifier idProperty ("id");
     const juce::Identifier valueProperty ("value");
 
-    // The framework pushes every value written into its tree back into the parameter,
-    // except while it flushes itself. Writes of ours are kept from it the same way:
-    // otherwise a host change landing between our read of a value and our write of it
-    // would be undone. Its tree listener is a private base, which only a C-style cast
-    // may name.
+    // The framework's timer and its tree listener are private bases of the parameter
+    // state, which only a C-style cast may name.
+    //
+    // Its timer flushes outside our lock; the processor's tick flushes instead.
+    juce::Timer* frameworkTimerOf (juce::AudioProcessorValueTreeState& state) noexcept
+    {
+        return (juce::Timer*) &state;
+    }
+
+    // It pushes every value written into its tree back into the parameter, except while
+    // it flushes itself. Writes of ours are kept from it the same way: otherwise a host
+    // change landing between our read of a value and our write of it would be undone.
     juce::ValueTree::Listener* frameworkListenerOf (juce::AudioProcessorValueTreeState& state) noexcept
     {
         return (juce::ValueTree::Listener*) &state;
@@ -77,6 +84,10 @@ ParameterState::ParameterState (juce::AudioProcessor& owner, juce::UndoManager* 
     : juce::AudioProcessorValueTreeState (owner, undoManagerToUse, type, std::move (layout)),
       lock (sharedLock)
 {
+    // Stopped before anything of ours exists: on a host's thread the framework's timer
+    // would otherwise fire on the plug-in's message thread into a half-built object.
+    frameworkTimerOf (*this)->stopTimer();
+
     for (int r = 0; r < numParameterSpecs; ++r)
     {
         const auto* id = getParameterSpec (r).id;
@@ -103,10 +114,6 @@ ParameterState::~ParameterState()
         if (parameter != nullptr)
             parameter->removeListener (this);
 }
-
-// The framework's own timer would flush outside our lock; the processor's tick calls
-// flushPendingValues instead.
-void ParameterState::timerCallback() {}
 
 int ParameterState::rowOf (int parameterIndex) const noexcept
 {

@@ -18,7 +18,7 @@ namespace vesperon
 // undo manager while a host thread may be replacing that tree or clearing that
 // history. Here nothing writes either except under the lock handed in (the
 // processor's message-state lock): flushPendingValues, copyState, undo and redo take
-// it, and the framework's own timer does nothing.
+// it, and the framework's own timer is stopped.
 //
 // The user's history. The framework records every value it flushes into the undo
 // manager, so a host's automation fills the history without end and undo steps back
@@ -85,7 +85,6 @@ private:
     std::atomic<juce::Thread::ThreadID> userEditThread { nullptr };
     int scopeDepth = 0;   // under the lock
 
-    void timerCallback() override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
