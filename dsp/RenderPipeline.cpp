@@ -3,6 +3,7 @@
 #include "BufferHelpers.h"
 #include "DspMath.h"
 #include "FinishingStages.h"
+#include "Resampler.h"
 #include "ReverbTypes.h"
 #include "SwellModules.h"
 
@@ -351,20 +352,23 @@ juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate,
 
     juce::AudioBuffer<float> out (2, outLength);
 
-    for (int c = 0; c < 2; ++c)
+    if (sameRate)
     {
-        const int source = std::min (c, channels - 1);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, 0, in, std::min (c, channels - 1), 0, outLength);
 
-        if (sameRate)
-        {
-            out.copyFrom (c, 0, in, source, 0, outLength);
-        }
-        else
-        {
-            juce::LagrangeInterpolator interpolator;
-            interpolator.process (ratio, in.getReadPointer (source), out.getWritePointer (c), outLength, length, 0);
-        }
+        return out;
     }
+
+    // A mono take is resampled once and copied to the right side.
+    const int distinct = std::min (channels, 2);
+
+    if (! resampleBandLimited (in.getArrayOfReadPointers(), length, take.sampleRate,
+                               out.getArrayOfWritePointers(), outLength, sampleRate, distinct))
+        return {};
+
+    if (distinct == 1)
+        out.copyFrom (1, 0, out, 0, 0, outLength);
 
     return out;
 }

@@ -20,7 +20,8 @@ double swellLengthSeconds (const RenderSettings& s);
 juce::String makeLengthLabel (const RenderSettings& s);
 
 // The take at the given rate, as two channels, at most maxSamples long (only what is
-// kept gets resampled).
+// kept gets resampled). floor (length / ratio) samples, band-limited, with the take's
+// first sample at time 0; a take at the render rate is copied as it is.
 juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate,
                                        juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
 

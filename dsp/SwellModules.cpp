@@ -301,7 +301,9 @@ std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell,
 
     for (int s = 0; s < n; ++s)
     {
-        const double u = clampTo (((double) s - (double) (block / 2)) / (double) block, 0.0, (double) (numBlocks - 1));
+        // Block centres sit half a block in, which is half a sample off a whole index
+        // whenever the block length is odd (44.1 kHz gives 1323 samples).
+        const double u = clampTo (((double) s - (double) block / 2.0) / (double) block, 0.0, (double) (numBlocks - 1));
         const int k = (int) u;
         const double a = gains[(size_t) k];
         const double b = gains[(size_t) std::min (k + 1, numBlocks - 1)];

@@ -61,8 +61,13 @@ void VesperonProcessor::prepareToPlay (double sampleRate, int)
     // The host activates processing from its own thread; the capture buffer must not be
     // resized under a timer tick that is collecting from it.
     const juce::ScopedLock lock (messageStateLock);
-    currentSampleRate.store (sampleRate);
-    inputCapture.prepare (sampleRate, takeSeconds);
+
+    // A rate that is not a positive number keeps the last valid one (48 kHz until the
+    // first), so no render and no capture is ever set up for it.
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        currentSampleRate.store (sampleRate);
+
+    inputCapture.prepare (currentSampleRate.load(), takeSeconds);
 }
 
 void VesperonProcessor::releaseResources() {}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 using namespace vesperon;
 
 namespace
@@ -52,6 +54,40 @@ namespace
 
         return peak;
     }
+
+    // A tone's amplitude and phase in one channel, from a single DFT bin over n samples
+    // from `start`, under a periodic 4-term Blackman-Harris window. The phase is the
+    // tone's sine phase at output sample `start + n / 2`.
+    struct ToneReading { double amplitude, phase; };
+
+    ToneReading readTone (const juce::AudioBuffer<float>& b, int channel, int start, int n, double hz, double sr)
+    {
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        const double w = twoPi * hz / sr;
+        std::complex<double> sum;
+        double windowSum = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = twoPi * i / n;
+            const double window = 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2.0 * x) - 0.01168 * std::cos (3.0 * x);
+            sum += window * (double) b.getSample (channel, start + i) * std::polar (1.0, -w * (i - n / 2));
+            windowSum += window;
+        }
+
+        return { 2.0 * std::abs (sum) / windowSum, std::arg (sum) + juce::MathConstants<double>::halfPi };
+    }
+
+    double decibels (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-30)); }
+
+    // Where a frequency lands once sampled at sr.
+    double folded (double hz, double sr)
+    {
+        const double f = std::fmod (hz, sr);
+        return f > sr / 2.0 ? sr - f : f;
+    }
+
+    double wrappedPhase (double radians) { return std::remainder (radians, juce::MathConstants<double>::twoPi); }
 }
 
 TEST (RenderPipeline, SwellLengthSeconds)
@@ -159,6 +195,85 @@ TEST (RenderPipeline, ResampleTake)
     }
 
     EXPECT_EQ (resampleTake (*dsp::makeSharedTake(), 48000.0).getNumChannels(), 0);
+}
+
+TEST (RenderPipeline, ResamplingIsBandLimitedAndKeepsLengthAndTiming)
+{
+    // Half a second of a 1 kHz tone, plus a tone above the new Nyquist of the same input
+    // level when going down. Every frequency read is a whole number of 10 Hz bins, so the
+    // window leaks nothing of one tone into another's bin.
+    struct Case { double from, to, high; };
+    const Case cases[] {
+        { 96000.0, 48000.0, 30000.0 },
+        { 192000.0, 44100.0, 30000.0 },
+        { 192000.0, 44100.0, 70000.0 },
+        { 44100.0, 48000.0, 0.0 },
+        { 48000.0, 96000.0, 0.0 },
+    };
+
+    constexpr double low = 1000.0, level = 0.25;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.from << " -> " << c.to << " Hz, high tone " << c.high << " Hz");
+
+        auto take = dsp::makeSharedTake();
+        take->sampleRate = c.from;
+        take->buffer.setSize (2, (int) (0.5 * c.from) + 7);
+
+        for (int i = 0; i < take->buffer.getNumSamples(); ++i)
+        {
+            const double t = i / c.from;
+            const double x = level * (std::sin (juce::MathConstants<double>::twoPi * low * t)
+                                      + std::sin (juce::MathConstants<double>::twoPi * c.high * t));
+            take->buffer.setSample (0, i, (float) x);
+            take->buffer.setSample (1, i, (float) (0.5 * x));
+        }
+
+        const auto out = resampleTake (*take, c.to);
+        ASSERT_EQ (out.getNumSamples(), (int) std::floor (take->buffer.getNumSamples() / (c.from / c.to)));
+
+        // The filter's look-ahead is flushed: the tone runs on to the output's last 5 ms.
+        const int last = (int) (0.005 * c.to);
+        EXPECT_GT (out.getMagnitude (0, out.getNumSamples() - last, last), 0.9f * (float) level);
+
+        const int n = (int) (c.to / 10.0);
+        const int start = (out.getNumSamples() - n) / 2;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double scale = ch == 0 ? 1.0 : 0.5;
+            const auto tone = readTone (out, ch, start, n, low, c.to);
+            EXPECT_NEAR (decibels (tone.amplitude / (scale * level)), 0.0, 0.1) << "channel " << ch;
+
+            // The take's first sample stays at time 0: no delay of the filter is left.
+            const double expectedPhase = juce::MathConstants<double>::twoPi * low * (start + n / 2) / c.to;
+            EXPECT_NEAR (wrappedPhase (tone.phase - expectedPhase), 0.0, 1.0e-3) << "channel " << ch;
+
+            // What would fold back: the high tone, or the images of the 1 kHz tone around
+            // the old rate and its double (those landing on the tone itself are the tone).
+            std::vector<double> unwanted;
+
+            if (c.high > 0.0)
+                unwanted.push_back (folded (c.high, c.to));
+            else
+                for (const double k : { 1.0, 2.0 })
+                    for (const double image : { k * c.from - low, k * c.from + low })
+                        if (std::abs (folded (image, c.to) - low) > 50.0)
+                            unwanted.push_back (folded (image, c.to));
+
+            ASSERT_FALSE (unwanted.empty());
+
+            for (const double hz : unwanted)
+                EXPECT_LT (decibels (readTone (out, ch, start, n, hz, c.to).amplitude / tone.amplitude), -90.0)
+                    << hz << " Hz, channel " << ch;
+        }
+
+        // The render's phrase is that same resampled take.
+        const auto r = renderSwell (*take, freeLength (100.0f, c.to));
+        ASSERT_EQ (r.phrase.getNumSamples(), out.getNumSamples());
+        EXPECT_TRUE (test::bitIdentical (r.phrase, out));
+    }
 }
 
 TEST (RenderPipeline, EmptyTakesGiveEmptyBuffersWithTheirFields)

@@ -228,4 +228,21 @@ TEST (SwellModules, FreezeEnvelope)
     EXPECT_EQ (env[47999], 1.0f);
     EXPECT_LT (env[800], 16.0f);
     EXPECT_TRUE (std::all_of (env.begin(), env.end(), [] (float g) { return g >= 1.0f && g <= 16.0f; }));
+
+    // Two blocks, a quiet one raised 16 times and a loud one left alone: the gain runs
+    // from one block centre to the next, so the boundary between them sits exactly
+    // halfway, for odd block lengths too.
+    for (const double rate : { 48000.0, 44100.0, 22050.0 })
+    {
+        const int block = (int) (0.03 * rate);
+        auto twoBlocks = test::filledBuffer (2, 2 * block, 0.01f);
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (twoBlocks.getWritePointer (c, block), 1.0f, block);
+
+        const auto e = computeFreezeEnvelope (twoBlocks, 100.0f, rate);
+        EXPECT_EQ (e.front(), 16.0f) << rate;
+        EXPECT_EQ (e.back(), 1.0f) << rate;
+        EXPECT_NEAR (e[(size_t) block], 8.5f, 1.0e-5f) << rate;
+    }
 }

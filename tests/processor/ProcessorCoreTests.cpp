@@ -196,6 +196,40 @@ TEST_F (ProcessorCore, SnapshotRoundsTempoAndClampsIndices)
     EXPECT_EQ (p.makeRenderSettings().moduleOrder, order);
 }
 
+TEST_F (ProcessorCore, PrepareToPlayKeepsTheLastValidRate)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+
+    // Each step: the rate the host passes, and the rate the snapshot and the capture use.
+    const struct { double given, kept; } steps[] {
+        { nan, 48000.0 }, { 0.0, 48000.0 }, { -44100.0, 48000.0 },   // before any valid rate
+        { 44100.0, 44100.0 },
+        { nan, 44100.0 }, { inf, 44100.0 }, { -inf, 44100.0 }, { 0.0, 44100.0 }, { -1.0, 44100.0 },
+        { 96000.0, 96000.0 },
+    };
+
+    VesperonProcessor p;
+    p.setTake (noiseTake (4800));
+
+    for (const auto& step : steps)
+    {
+        p.prepareToPlay (step.given, 512);
+        EXPECT_EQ (p.makeRenderSettings().sampleRate, step.kept) << step.given;
+        EXPECT_EQ (p.inputCapture.getSampleRate(), step.kept) << step.given;
+        EXPECT_EQ (p.inputCapture.state.load(), InputCapture::Listening) << step.given;
+    }
+
+    // A NaN rate leaves the snapshot equal to itself: ticks post nothing, so the next
+    // change is exactly one render later.
+    ASSERT_TRUE (test::tickUntil (p, [&] { const auto r = p.getCurrentResult(); return r != nullptr && r->sampleRate == 96000.0; }));
+    const int settled = p.getCurrentResult()->renderId;
+    p.prepareToPlay (nan, 512);
+    idleTicks (p);
+    setParameter (p, "shape", 20.0f);
+    EXPECT_EQ (nextRenderId (p), settled + 1);
+}
+
 TEST_F (ProcessorCore, SetTakeFromBufferMakesAStereoTakeOfAtMostTenSeconds)
 {
     VesperonProcessor p;

@@ -40,7 +40,7 @@ const CatalogueRow catalogue[] = {
     { "settings_svg", "settings.svg", 345 },
     { "stop_svg", "stop.svg", 165 },
     { "undo_svg", "undo.svg", 226 },
-    { "tokens_json", "tokens.json", 2182 },
+    { "tokens_json", "tokens.json", 2769 },
     { "chassis_grain_png", "chassis_grain.png", 4263 },
     { "chassis_grain2x_png", "chassis_grain@2x.png", 15767 },
     { "RobotoCondensedRegular_ttf", "RobotoCondensed-Regular.ttf", 144848 },
@@ -80,7 +80,7 @@ TEST (EmbeddedResources, CatalogueOrderNamesSizesAndTotal)
 
     // The hash alone selects an entry, so the catalogue's hashes must differ.
     EXPECT_EQ (hashes.size(), std::size (catalogue));
-    EXPECT_EQ (total, 703470);
+    EXPECT_EQ (total, 704057);
 }
 
 TEST (EmbeddedResources, LookupMisses)

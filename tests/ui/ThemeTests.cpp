@@ -109,6 +109,14 @@ TEST (ThemeManager, EmbeddedTokenFileEqualsTheFallbacks)
 
     for (const auto* name : { "instant", "hover", "press", "settle" })
         EXPECT_TRUE (root["motion"].hasProperty (name)) << name;
+
+    // The groups the editor does not read are carried all the same, for the people and
+    // tools that work on the design.
+    for (const auto* name : { "$schema", "meta", "space", "radius", "shadow" })
+        EXPECT_TRUE (root.hasProperty (name)) << name;
+
+    for (const auto* name : { "ambient", "easeOut", "easeStandard" })
+        EXPECT_TRUE (root["motion"].hasProperty (name)) << name;
 }
 
 TEST (ThemeManager, TokenFileRules)
