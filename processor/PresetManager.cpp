@@ -20,13 +20,13 @@ namespace
 
     const juce::Identifier effectOrderProperty ("effectOrder");
 
-    juce::RangedAudioParameter* parameterOfRow (juce::AudioProcessorValueTreeState& state, int row)
+    juce::RangedAudioParameter* parameterOfRow (ParameterState& state, int row)
     {
         return state.getParameter (getParameterSpec (row).id);
     }
 } // namespace
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, juce::CriticalSection* sharedLock)
+PresetManager::PresetManager (ParameterState& state, juce::CriticalSection* sharedLock)
     : parameters (&state),
       stateLock (sharedLock != nullptr ? *sharedLock : ownLock)
 {
@@ -68,6 +68,7 @@ int PresetManager::getCombinedListSize() const
 void PresetManager::setParameterValue (int row, float plainValue)
 {
     const juce::ScopedLock lock (stateLock);
+    const ParameterState::EditScope edit (*parameters, ParameterState::EditScope::Origin::user);
 
     if (auto* parameter = parameterOfRow (*parameters, row))
     {
@@ -81,6 +82,7 @@ void PresetManager::setParameterValue (int row, float plainValue)
 void PresetManager::resetParameter (int row)
 {
     const juce::ScopedLock lock (stateLock);
+    const ParameterState::EditScope edit (*parameters, ParameterState::EditScope::Origin::user);
 
     if (auto* parameter = parameterOfRow (*parameters, row))
         parameter->setValueNotifyingHost (parameter->getDefaultValue());

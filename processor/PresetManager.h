@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterState.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -15,10 +17,13 @@ namespace vesperon
 // A host may call program and state functions on a thread of its own while the editor
 // works on the message thread, so every operation holds the lock the processor passes
 // in (its message-state lock); without one the manager uses a lock of its own.
+//
+// Its parameter changes count as the user's edits (they join the current undo
+// transaction), unless the caller opened a host scope first, as a host's program change does.
 class PresetManager
 {
 public:
-    explicit PresetManager (juce::AudioProcessorValueTreeState& parameters,
+    explicit PresetManager (ParameterState& parameters,
                             juce::CriticalSection* sharedLock = nullptr);
 
     void setCurrentPreset (int index, const juce::String& name);
@@ -52,7 +57,7 @@ public:
     int getCombinedListSize() const;
 
     std::function<void()> onPresetChanged;
-    juce::AudioProcessorValueTreeState* parameters;
+    ParameterState* parameters;
     juce::StringArray userPresetNames;
     juce::String currentName;
     int currentIndex = 0;

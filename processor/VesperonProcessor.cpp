@@ -38,7 +38,8 @@ VesperonProcessor::VesperonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, "PARAMETERS", createParameterLayout())
+      // The lock is a later member: the parameter state only keeps the reference.
+      parameters (*this, &undoManager, "PARAMETERS", createParameterLayout(), messageStateLock)
 {
     createPresetManager();
     renderWorker.startThread();
@@ -110,6 +111,8 @@ void VesperonProcessor::timerCallback()
 
     if (! lock.isLocked())
         return;
+
+    parameters.flushPendingValues();
 
     juce::AudioBuffer<float> captured;
 

@@ -2,6 +2,7 @@
 
 #include "InputCapture.h"
 #include "ParameterCache.h"
+#include "ParameterState.h"
 #include "ParameterSpec.h"
 
 #include "RenderTypes.h"
@@ -41,6 +42,15 @@ struct ExportCacheEntry
 // message-thread state. On Linux the host may call state, program and parameter
 // functions on its own thread while JUCE's wrapper still runs our timer on a thread
 // of its own, so those entry points and the timer serialise on messageStateLock.
+//
+// messageStateLock also guards the parameter state's tree and the undo manager: state,
+// program, preset and slot loads, the flushing of parameter values into the tree
+// (ParameterState, from our tick) and every undo-manager call. The editor follows the
+// same rule: it names transactions, undoes and redoes through parameters.beginTransaction,
+// parameters.undo and parameters.redo (which also flush pending edits first), and holds
+// getMessageStateLock() around any other use of undoManager (canUndo/canRedo,
+// getUndoDescription). Nothing holding the lock ever waits for the message thread, so
+// a host call blocked on it cannot deadlock against the editor.
 class VesperonProcessor : public juce::AudioProcessor,
                           private juce::Timer
 {
@@ -124,7 +134,7 @@ public:
 
     //==============================================================================
     juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState parameters;
+    ParameterState parameters;
     ParameterCache parameterCache;
     std::unique_ptr<PresetManager, PresetManagerDeleter> presetManager;
     InputCapture inputCapture;

@@ -48,6 +48,8 @@ void VesperonProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, getNumFactoryPresets()))
         return;
 
+    // A program the host chooses is not an edit of the user's: it stays out of the undo history.
+    const ParameterState::EditScope hostEdit (parameters, ParameterState::EditScope::Origin::host);
     currentProgram = index;
     presetManager->loadFactoryPreset (index);
 }
@@ -83,7 +85,10 @@ void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto state = session.getChildWithName (parameters.state.getType());
 
     if (state.isValid())
+    {
         parameters.replaceState (withFiniteParameterValues (state, parameters));
+        parameters.snapToSteps();
+    }
 
     normaliseStateProperties();
 
@@ -107,6 +112,7 @@ void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
     else if (auto take = takeFromValueTree (takeTree))
         setTake (std::move (take));
 
+    parameters.forgetPendingEdits();
     undoManager.clearUndoHistory();
 }
 
@@ -145,6 +151,8 @@ void VesperonProcessor::switchToSlot (int index)
     const bool captureWasOn = capture != nullptr && parameterCache.values[row::captureOn]->load() >= 0.5f;
 
     parameters.replaceState (copy);   // under its own lock; clears the undo history
+    parameters.snapToSteps();
+    parameters.forgetPendingEdits();
     normaliseStateProperties();
 
     if (capture != nullptr)

@@ -22,8 +22,7 @@ void UIContext::beginUndoTransaction (int row) const
     if (! validRow (row))
         return;
 
-    if (auto* undo = parameters.undoManager)
-        undo->beginNewTransaction (getParameterSpec (row).name);
+    processor.parameters.beginTransaction (getParameterSpec (row).name);
 }
 
 void UIContext::setParameter (int row, float plainValue, const juce::String& undoName) const
@@ -37,8 +36,7 @@ void UIContext::setParameter (int row, float plainValue, const juce::String& und
     if (parameter == nullptr)
         return;
 
-    if (auto* undo = parameters.undoManager)
-        undo->beginNewTransaction (undoName.isNotEmpty() ? undoName : juce::String (definition.name));
+    processor.parameters.beginTransaction (undoName.isNotEmpty() ? undoName : juce::String (definition.name));
 
     // The gesture goes out even when the value stays, so hosts see a complete edit.
     parameter->beginChangeGesture();

@@ -1,7 +1,11 @@
 // Programs and the saved state through the built bundle, as a host drives them.
 #include "HostSupport.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace vesperon::hosttest
 {
@@ -130,6 +134,106 @@ TEST_F (HostState, StateTravelsBetweenTwoInstances)
     auto* restoredShape = second->getParameters()[5];
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (restoredShape->getValue() - 0.3f) < 1.0e-4f; }))
         << restoredShape->getValue();
+}
+
+// A host that left every parameter anywhere, between steps too, restores a saved
+// state: each parameter reads back exactly as it was saved.
+TEST_F (HostState, AStateLoadPutsEveryParameterBackExactly)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    constexpr int ours = 36;   // then "Bypass" and "Program", the wrapper's
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), ours + 2);
+
+    plugin->setCurrentProgram (9);
+    ASSERT_TRUE (pumpUntil ([&] { return (int) sessionOf (stateOf (*plugin)).getProperty ("program") == 9; }));
+    const auto saved = stateOf (*plugin);
+
+    // Host-side parameter objects refresh late after a program change; a state load
+    // reads them all back at once.
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    std::vector<float> expected;
+
+    for (int i = 0; i < ours; ++i)
+        expected.push_back (params[i]->getValue());
+
+    for (int seed = 1; seed <= 5; ++seed)
+    {
+        juce::Random random (seed);
+
+        for (int i = 0; i < ours; ++i)
+            params[i]->setValueNotifyingHost (random.nextFloat());
+
+        runBlock (*plugin);
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (int i = 0; i < ours; ++i)
+            EXPECT_EQ (params[i]->getValue(), expected[(size_t) i]) << "seed " << seed << ": " << params[i]->getName (64);
+    }
+}
+
+// As a host was seen to crash the plug-in: one host thread loads states and changes
+// programs, another automates every 200 microseconds, the plug-in's message thread
+// runs on its own, and the host's message loop runs here.
+TEST_F (HostState, StateLoadsOnAHostThreadAgainstAutomation)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto first = stateOf (*plugin);
+
+    auto session = sessionOf (first);
+    auto parameters = session.getChildWithName ("PARAMETERS");
+    parameters.setProperty ("effectOrder", "freeze,gate,trem,mod,sweep,sat,riser", nullptr);
+    parameters.getChildWithProperty ("id", "width").setProperty ("value", 150.0, nullptr);
+    parameters.getChildWithProperty ("id", "riserOn").setProperty ("value", 1.0, nullptr);
+    session.setProperty ("selectedEffect", 3, nullptr);
+    const auto second = withPluginBytes (first, containerOf (session));
+    ASSERT_FALSE (second.isEmpty());
+
+    const auto& params = plugin->getParameters();
+    std::atomic<bool> automationDone { false }, hostDone { false };
+
+    std::thread automation ([&]
+    {
+        juce::Random random (9);
+
+        for (int i = 0; i < 1500; ++i)
+        {
+            params[1 + i % 35]->setValueNotifyingHost (random.nextFloat());
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        automationDone = true;
+    });
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            const auto& state = i % 2 == 0 ? first : second;
+            plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+            if (i % 3 == 0)
+                plugin->setCurrentProgram (i % 14);
+        }
+
+        while (! automationDone)
+            std::this_thread::yield();
+
+        plugin->setStateInformation (second.getData(), (int) second.getSize());
+        hostDone = true;
+    });
+
+    while (! hostDone)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
+    automation.join();
+    host.join();
+
+    const auto reported = sessionOf (stateOf (*plugin));
+    EXPECT_TRUE (reported.isEquivalentTo (sessionOf (second))) << reported.toXmlString().substring (0, 600);
 }
 
 } // namespace

@@ -39,7 +39,12 @@ struct UIContextTest : ::testing::Test
     void TearDown() override { processor.removeListener (&log); }
 
     float plain (int r) const { return processor.parameterCache.values[static_cast<size_t> (r)]->load(); }
-    juce::String transaction() const { return processor.undoManager.getCurrentTransactionName(); }
+    // The name of the step the last edit made, once it is in the history.
+    juce::String transaction()
+    {
+        processor.parameters.flushPendingValues();
+        return processor.undoManager.getUndoDescription();
+    }
 };
 }
 
@@ -68,18 +73,29 @@ TEST_F (UIContextTest, TransactionNames)
         EXPECT_EQ (transaction(), c.transaction) << c.row;
     }
 
+    // A gesture after the transaction is named lands in it.
     context.beginUndoTransaction (row::width);
+    auto* width = processor.parameters.getParameter (getParameterSpec (row::width).id);
+    width->beginChangeGesture();
+    width->setValueNotifyingHost (0.25f);
+    width->endChangeGesture();
     EXPECT_EQ (transaction(), juce::String (getParameterSpec (row::width).name));
 
-    // Rows outside the table change nothing and name nothing.
+    // Rows outside the table change nothing and name nothing: the next change still
+    // joins the width step.
     const auto before = log.changes;
+    const auto steps = processor.undoManager.getUndoDescriptions().size();
     for (const int r : { -1, numParameterSpecs, 1000 })
     {
         context.setParameter (r, 1.0f, "Nothing");
         context.beginUndoTransaction (r);
     }
-    EXPECT_EQ (transaction(), juce::String (getParameterSpec (row::width).name));
     EXPECT_EQ (log.changes, before);
+    width->beginChangeGesture();
+    width->setValueNotifyingHost (0.5f);
+    width->endChangeGesture();
+    EXPECT_EQ (transaction(), juce::String (getParameterSpec (row::width).name));
+    EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), steps);
 }
 
 TEST_F (UIContextTest, ValuesAreSnappedAndClampedAndGesturesAlwaysSent)
