@@ -25,6 +25,11 @@ void UIContext::beginUndoTransaction (int row) const
     processor.parameters.beginTransaction (getParameterSpec (row).name);
 }
 
+void UIContext::beginUndoTransaction (const juce::String& name) const
+{
+    processor.parameters.beginTransaction (name);
+}
+
 void UIContext::setParameter (int row, float plainValue, const juce::String& undoName) const
 {
     if (! validRow (row))

@@ -24,6 +24,10 @@ struct UIContext
     // follows lands in it.
     void beginUndoTransaction (int row) const;
 
+    // Names the next undo transaction; every control goes through here (or setParameter)
+    // rather than to the undo manager, which the processor guards against host threads.
+    void beginUndoTransaction (const juce::String& name) const;
+
     // One complete undoable change: a transaction named undoName (or the row's
     // display name), then begin gesture, the snapped and normalised value, end gesture.
     void setParameter (int row, float plainValue, const juce::String& undoName = {}) const;

@@ -79,8 +79,7 @@ void GateSteps::mouseDown (const juce::MouseEvent& e)
     // A second press without a release in between (another button) closes the first gesture.
     endDrag();
 
-    if (auto* undo = context->parameters.undoManager)
-        undo->beginNewTransaction (undoName);
+    context->beginUndoTransaction (undoName);
 
     if (! gateIsOn())
         context->setParameter (row::gateOn, 1.0f, undoName);
