@@ -72,4 +72,27 @@ inline bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
+// Some pixel of the area has (nearly) the colour: text is drawn there in it.
+inline bool areaShows (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (near (image.getPixelAt (x, y), colour, 10))
+                return true;
+
+    return false;
+}
+
+// A mouse event on the component as JUCE delivers it: where the pointer is now, where
+// the press was, and the keys and buttons held.
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition,
+                                 juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers, juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c, now, downPosition, now, clicks,
+             position != downPosition };
+}
+
 } // namespace vesperon::test

@@ -395,16 +395,6 @@ struct Sheet
     }
 };
 
-// Some pixel of the area has (nearly) the colour: text is drawn there in it.
-bool areaShows (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), colour, 10))
-                return true;
-
-    return false;
-}
 } // namespace
 
 // Writes dropzone-<skin>-<scale>.png: the five status faces, then a real render.

@@ -1,5 +1,6 @@
 #include "DropZone.h"
 
+#include "ColourMath.h"
 #include "EffectNames.h"
 #include "Painters.h"
 #include "Skins.h"
@@ -17,11 +18,6 @@ namespace
 juce::Colour token (ColourToken t) { return ThemeManager::instance().colour (t); }
 
 juce::Colour withAlphaFraction (juce::Colour c, float a) { return c.withAlpha (alphaFromFraction (a)); }
-
-juce::Colour withAlphaTimes (juce::Colour c, float f)
-{
-    return c.withAlpha (static_cast<juce::uint8> (juce::jmin (255, juce::roundToInt (static_cast<float> (c.getAlpha()) * f))));
-}
 
 double clampTempo (double bpm) { return juce::jlimit (20.0, 999.0, bpm); }
 
@@ -128,38 +124,6 @@ float tailBarAlpha (int i, int n) { return (1.0f - static_cast<float> (i) / stat
 float phraseBarAlpha (int, int) { return 0.62f; }
 
 //==============================================================================
-std::shared_ptr<dsp::RenderResult> DropZone::ProcessorReads::result() const
-{
-    const juce::ScopedTryLock lock (processor.getMessageStateLock());
-
-    if (lock.isLocked())
-        lastResult = processor.getCurrentResult();
-
-    return lastResult;
-}
-
-bool DropZone::ProcessorReads::hasTake() const { return processor.getTake() != nullptr; }
-
-ModuleOrder DropZone::ProcessorReads::moduleOrder() const
-{
-    const juce::ScopedTryLock lock (processor.getMessageStateLock());
-
-    if (lock.isLocked())
-        lastOrder = processor.getModuleOrder();
-
-    return lastOrder;
-}
-
-bool DropZone::ProcessorReads::dragsSwellAndPhrase() const
-{
-    const juce::ScopedTryLock lock (processor.getMessageStateLock());
-
-    if (lock.isLocked())
-        lastDragMode = processor.dragsSwellAndPhrase();
-
-    return lastDragMode;
-}
-
 //==============================================================================
 DropZone::DropZone (UIContext& c, VesperonProcessor& p)
     : AnimatedComponent (c.animation), context (c), processor (p), reads (p)
@@ -520,7 +484,7 @@ void DropZone::paintGrid (juce::Graphics& g, const Layout& layout, double tempo)
             if (x < 12.0f || x > W - 12.0f)
                 break;
 
-            g.setColour (withAlphaTimes (edge, k % 4 == 0 ? 0.55f : 0.3f));
+            g.setColour (alphaTimes (edge, k % 4 == 0 ? 0.55f : 0.3f));
             g.fillRect (juce::Rectangle<float> (x, 4.0f, 1.0f, H - 8.0f));
 
             if (k % labelStep == 0)
@@ -553,7 +517,7 @@ void DropZone::paintWaveform (juce::Graphics& g, const Layout& layout, const std
     for (int i = 0; i < n; ++i)
     {
         const float h = juce::jmax (2.0f, juce::jmin (1.0f, peaks[static_cast<size_t> (i)] * scale) * (layout.height - 8.0f));
-        g.setColour (withAlphaTimes (colour, ramp (i, n)));
+        g.setColour (alphaTimes (colour, ramp (i, n)));
         g.fillRoundedRectangle ({ x0 + 5.0f * static_cast<float> (i), layout.centreY() - h / 2.0f, 3.0f, h }, 1.5f);
     }
 }

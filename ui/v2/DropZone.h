@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Animation.h"
-#include "ModuleOrder.h"
-#include "RenderTypes.h"
+#include "ProcessorReads.h"
 #include "UIContext.h"
 
 #include <cstdint>
@@ -103,26 +102,6 @@ public:
     std::int64_t computeViewHash();
 
 private:
-    // Every read of the processor goes through here, so the frame never waits for a
-    // host thread that holds the processor's state lock: the last value stands until
-    // the next frame can read without waiting.
-    class ProcessorReads
-    {
-    public:
-        explicit ProcessorReads (VesperonProcessor& p) : processor (p) {}
-
-        std::shared_ptr<dsp::RenderResult> result() const;
-        bool hasTake() const;
-        ModuleOrder moduleOrder() const;
-        bool dragsSwellAndPhrase() const;
-
-    private:
-        VesperonProcessor& processor;
-        mutable std::shared_ptr<dsp::RenderResult> lastResult;
-        mutable ModuleOrder lastOrder = defaultModuleOrder();
-        mutable bool lastDragMode = false;
-    };
-
     float plain (int row) const;
     bool isOn (int row) const { return plain (row) >= 0.5f; }
     int choice (int row) const;
