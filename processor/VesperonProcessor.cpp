@@ -110,6 +110,7 @@ void VesperonProcessor::timerCallback()
         setRenderResult (std::move (result));
 
     requestRender (false);
+    publishEditorView();
 }
 
 void VesperonProcessor::setTake (std::shared_ptr<dsp::Take> take)
