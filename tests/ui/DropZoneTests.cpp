@@ -24,6 +24,7 @@ struct DropZoneTest : EditorFixture
     int frames (int n = 3)
     {
         int repaints = 0;
+        processor.refreshEditorView();   // as the timer would, when the state is free
 
         for (int i = 0; i < n; ++i)
             repaints += zone.animationTick (1.0 / 30.0) ? 1 : 0;
@@ -67,7 +68,7 @@ TEST_F (DropZoneTest, CaptureStatusFollowsTheCaptureTheSwitchTheTakeAndTheHost)
         if (c.take)
             giveTake();
         else
-            processor.clearTake();
+            clearTake();
 
         const auto status = describeCaptureStatus (processor);
         EXPECT_EQ (status.title, c.title) << c.state << " " << c.captureOn;
@@ -101,7 +102,7 @@ TEST_F (DropZoneTest, LayoutSpreadsTheSwellLeftOfTheDropLine)
 
     for (const auto& c : cases)
     {
-        processor.clearTake();
+        clearTake();
         set (row::lengthMode, static_cast<float> (c.lengthMode));
         set (row::lengthSync, static_cast<float> (c.lengthSync));
         set (row::lengthMs, c.lengthMs);
@@ -125,7 +126,7 @@ TEST_F (DropZoneTest, LayoutSpreadsTheSwellLeftOfTheDropLine)
     }
 
     // A 16 s swell starts 34 pixels from the left edge.
-    processor.clearTake();
+    clearTake();
     giveResult (768000, 480, 0, 99);
     EXPECT_NEAR (zone.computeLayout().swellStart(), 34.0f, 1.0e-3f);
 }
@@ -226,7 +227,7 @@ TEST_F (DropZoneTest, ViewHashChangesExactlyWhenSomethingShownChanges)
         { "high pass", [&] { set (row::highPass, 300.0f); }, false },
         { "drag mode", [&] { processor.setDragMode (true); }, false },
         { "same value again", [&] { set (row::shape, 80.0f); }, false },
-        { "take cleared", [&] { processor.clearTake(); }, true },
+        { "take cleared", [&] { clearTake(); }, true },
         { "length mode", [&] { set (row::lengthMode, 1.0f); }, false },
     };
 
@@ -234,6 +235,7 @@ TEST_F (DropZoneTest, ViewHashChangesExactlyWhenSomethingShownChanges)
     {
         const auto before = zone.computeViewHash();
         c.change();
+        publish();
         EXPECT_EQ (zone.computeViewHash() != before, c.shown) << c.what;
         EXPECT_EQ (frames (4), c.shown ? 1 : 0) << c.what;   // idle frames after it ask for nothing
     }
@@ -280,7 +282,7 @@ TEST (DropZonePeaks, ComputePeaksTable)
 TEST_F (DropZoneTest, PeaksAreBuiltOncePerRenderWidthAndScale)
 {
     giveResult (48000, 96000, 480000, 1);
-    paintAt (zone, 1.0f);
+    paintAtScale (zone, 1.0f);
     EXPECT_EQ (zone.getPeaksRebuildCount(), 1);
     EXPECT_EQ (zone.getPeaksRenderId(), 1);
 
@@ -290,18 +292,18 @@ TEST_F (DropZoneTest, PeaksAreBuiltOncePerRenderWidthAndScale)
     EXPECT_EQ (zone.getTailPeaks().size(), phraseBars);
 
     // Repainting, also through the editor's 2x transform, reuses them.
-    paintAt (zone, 1.0f);
-    paintAt (zone, 2.0f);
+    paintAtScale (zone, 1.0f);
+    paintAtScale (zone, 2.0f);
     EXPECT_EQ (zone.getPeaksRebuildCount(), 1);
 
     // The same samples under a new render id, then a new width.
     giveResult (48000, 96000, 480000, 2);
-    paintAt (zone, 1.0f);
+    paintAtScale (zone, 1.0f);
     EXPECT_EQ (zone.getPeaksRebuildCount(), 2);
     EXPECT_EQ (zone.getPeaksRenderId(), 2);
 
     zone.setSize (700, 226);
-    paintAt (zone, 1.0f);
+    paintAtScale (zone, 1.0f);
     EXPECT_EQ (zone.getPeaksRebuildCount(), 3);
 
     // A shorter tail keeps its own length; no tail gives no list.
@@ -317,6 +319,7 @@ TEST_F (DropZoneTest, PeaksAreBuiltOncePerRenderWidthAndScale)
     loud->swell.clear();
     loud->swell.setSample (1, 47999, -0.9f);
     processor.setRenderResult (loud);
+    publish();
     zone.rebuildPeaks();
     ASSERT_EQ (zone.getSwellPeaks().size(), 44u);
     EXPECT_FLOAT_EQ (zone.getSwellPeaks().back(), 0.9f);
@@ -343,7 +346,7 @@ TEST_F (DropZoneTest, AFrameNeverWaitsForAHostThreadHoldingTheState)
 
     // Frames and paints go on from what was last read.
     EXPECT_EQ (frames(), 0);
-    paintAt (zone, 1.0f);
+    paintAtScale (zone, 1.0f);
     EXPECT_EQ (zone.getPeaksRenderId(), 1);
 
     release = true;
@@ -352,28 +355,6 @@ TEST_F (DropZoneTest, AFrameNeverWaitsForAHostThreadHoldingTheState)
 
 namespace
 {
-// A phrase of three plucked notes, so the real render has a swell, a phrase and a tail.
-juce::AudioBuffer<float> pluckedPhrase (double rate)
-{
-    juce::AudioBuffer<float> b (2, static_cast<int> (rate * 1.5));
-    b.clear();
-
-    for (const double start : { 0.0, 0.4, 0.8 })
-    {
-        const auto first = static_cast<int> (start * rate);
-
-        for (int i = first; i < b.getNumSamples(); ++i)
-        {
-            const double t = (i - first) / rate;
-            const auto v = static_cast<float> (0.6 * std::exp (-6.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * t));
-            b.addSample (0, i, v);
-            b.addSample (1, i, 0.8f * v);
-        }
-    }
-
-    return b;
-}
-
 struct Sheet
 {
     juce::Image image;
@@ -407,9 +388,8 @@ TEST_F (DropZoneTest, PicturesOfEverySkin)
     set (row::gateOn, 1.0f);
     set (row::gapMs, 12.5f);
     set (row::shape, 60.0f);
-    processor.setTakeFromBuffer (pluckedPhrase (48000.0), 48000.0);
-    ASSERT_TRUE (tickUntil (processor, [this] { return processor.getCurrentResult() != nullptr; }, 60000));
-    const auto result = processor.getCurrentResult();
+    ASSERT_TRUE (renderPhrase (processor));
+    const auto result = processor.getEditorView()->result;
     ASSERT_GT (result->tail.getNumSamples(), 0);
 
     VesperonProcessor idle;
@@ -446,9 +426,11 @@ TEST_F (DropZoneTest, PicturesOfEverySkin)
                 idle.hostPositionKnown.store (face.positionKnown);
 
                 if (juce::String (face.title) == "TAKE LOCKED")
-                    idle.setTakeFromBuffer (pluckedPhrase (48000.0), 48000.0);
+                    idle.setTake (pluckedPhrase());
 
-                const auto picture = paintAt (status, scale);
+                idle.refreshEditorView();
+
+                const auto picture = paintAtScale (status, scale);
                 sheet.place (rowIndex++, picture);
 
                 const auto said = describeCaptureStatus (idle);
@@ -460,8 +442,9 @@ TEST_F (DropZoneTest, PicturesOfEverySkin)
             }
 
             idle.clearTake();
+            idle.refreshEditorView();
 
-            const auto picture = paintAt (zone, scale);
+            const auto picture = paintAtScale (zone, scale);
             sheet.place (rowIndex, picture);
             const auto l = zone.computeLayout();
             const auto at = [&] (float x, float y) { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };

@@ -45,7 +45,7 @@ CaptureStatus describeCaptureStatus (VesperonProcessor& processor)
     if (! captureOn && state == InputCapture::Listening)
         state = InputCapture::Idle;
 
-    const bool take = processor.getTake() != nullptr;
+    const bool take = processor.getEditorView()->hasTake;
 
     switch (state)
     {
@@ -126,7 +126,7 @@ float phraseBarAlpha (int, int) { return 0.62f; }
 //==============================================================================
 //==============================================================================
 DropZone::DropZone (UIContext& c, VesperonProcessor& p)
-    : AnimatedComponent (c.animation), context (c), processor (p), reads (p)
+    : AnimatedComponent (c.animation), context (c), processor (p)
 {
     setTitle ("Drop zone");
     setDescription ("The swell, the phrase and the tail. Drag the white bar for length, the ring to bend the curve, "
@@ -152,7 +152,7 @@ DropZone::Layout DropZone::computeLayout() const
     l.dropX = 12.0f + 0.62f * (w - 24.0f);
 
     double seconds = 0.0;
-    const auto result = reads.result();
+    const auto result = processor.getEditorView()->result;
 
     if (result != nullptr && result->sampleRate > 0.0)
     {
@@ -207,7 +207,7 @@ float DropZone::gapX (const Layout& l) const { return l.dropX - plain (row::gapM
 
 void DropZone::rebuildPeaks()
 {
-    const auto result = reads.result();
+    const auto result = processor.getEditorView()->result;
     const auto layout = computeLayout();
     const int w = getWidth();
 
@@ -240,7 +240,9 @@ void DropZone::rebuildPeaks()
 //==============================================================================
 std::int64_t DropZone::computeViewHash()
 {
-    const auto result = reads.result();
+    // Everything not an atomic of the processor's comes from one view, read without waiting.
+    const auto view = processor.getEditorView();
+    const auto& result = view->result;
     auto h = static_cast<std::uint64_t> (static_cast<std::int64_t> (result != nullptr ? result->renderId : -1));
 
     const auto mix = [&h] (double v)
@@ -254,7 +256,7 @@ std::int64_t DropZone::computeViewHash()
 
     mix (processor.inputCapture.state.load());
     mix (isOn (row::captureOn) ? 1.0 : 0.0);
-    mix (reads.hasTake() ? 1.0 : 0.0);
+    mix (view->hasTake ? 1.0 : 0.0);
     // Chooses between the listening texts, so it is part of what is shown.
     mix (processor.hostPositionKnown.load() ? 1.0 : 0.0);
     mix (hoverZone);
@@ -268,7 +270,7 @@ std::int64_t DropZone::computeViewHash()
         mix (progress.second);
     }
 
-    for (const int id : reads.moduleOrder())
+    for (const int id : view->moduleOrder)
         mix (id);
 
     return static_cast<std::int64_t> (h);
@@ -293,7 +295,8 @@ void DropZone::paint (juce::Graphics& g)
 
     paintGlassPanel (g, { 0.0f, 0.0f, W, H }, 8.0f);
 
-    const auto result = reads.result();
+    const auto view = processor.getEditorView();
+    const auto& result = view->result;
 
     if (result == nullptr)
     {
@@ -328,7 +331,7 @@ void DropZone::paint (juce::Graphics& g)
     if (choice (row::tailMode) != 0)
         paintChip (g, "TAIL", true);
 
-    for (const int id : reads.moduleOrder())
+    for (const int id : view->moduleOrder)
     {
         const int toggle = effectToggleParameter (id);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Animation.h"
-#include "ProcessorReads.h"
+#include "ModuleOrder.h"
+#include "RenderTypes.h"
 #include "UIContext.h"
 
 #include <cstdint>
@@ -115,7 +116,6 @@ private:
 
     UIContext& context;
     VesperonProcessor& processor;
-    ProcessorReads reads;
 
     std::vector<float> swellPeaks, phrasePeaks, tailPeaks;
     int peaksRenderId = 0;
