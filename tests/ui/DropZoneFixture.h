@@ -10,21 +10,12 @@
 namespace vesperon::test
 {
 
-struct EditorFixture : ::testing::Test
+struct EditorFixture : ControlFixture
 {
-    // Before the processor, which makes its presets folder as it starts.
     ScratchUserFolders folders;
-    VesperonProcessor processor;
-    ManualClock clock;
-    ui::AnimationManager animation { clock };
-    ui::UIContext context = ui::makeUIContext (processor, animation);
-    GestureRecorder gestures { processor };
 
     void SetUp() override { resetTheme(); }
     void TearDown() override { resetTheme(); }
-
-    float plain (int r) const { return processor.parameterCache.values[static_cast<size_t> (r)]->load(); }
-    void set (int r, float value) { setParameter (processor, getParameterSpec (r).id, value); }
 
     // What the processor's timer does for the editor on its next tick.
     void publish() { ASSERT_TRUE (processor.refreshEditorView()); }

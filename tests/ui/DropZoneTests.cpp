@@ -61,7 +61,7 @@ TEST_F (DropZoneTest, CaptureStatusFollowsTheCaptureTheSwitchTheTakeAndTheHost)
 
     for (const auto& c : cases)
     {
-        set (row::captureOn, c.captureOn ? 1.0f : 0.0f);
+        setPlain (row::captureOn, c.captureOn ? 1.0f : 0.0f);
         processor.inputCapture.state.store (c.state);
         processor.hostPositionKnown.store (c.positionKnown);
 
@@ -103,9 +103,9 @@ TEST_F (DropZoneTest, LayoutSpreadsTheSwellLeftOfTheDropLine)
     for (const auto& c : cases)
     {
         clearTake();
-        set (row::lengthMode, static_cast<float> (c.lengthMode));
-        set (row::lengthSync, static_cast<float> (c.lengthSync));
-        set (row::lengthMs, c.lengthMs);
+        setPlain (row::lengthMode, static_cast<float> (c.lengthMode));
+        setPlain (row::lengthSync, static_cast<float> (c.lengthSync));
+        setPlain (row::lengthMs, c.lengthMs);
         processor.hostBpm.store (c.bpm);
 
         if (c.swellSamples > 0)
@@ -151,8 +151,8 @@ TEST_F (DropZoneTest, EnvelopeCurves)
 
     for (const auto& c : cases)
     {
-        set (row::curve, static_cast<float> (c.curve));
-        set (row::shape, c.shape);
+        setPlain (row::curve, static_cast<float> (c.curve));
+        setPlain (row::shape, c.shape);
         EXPECT_NEAR (zone.curveValue (c.x), c.value, 1.0e-5f) << c.curve << " " << c.shape << " " << c.x;
     }
 }
@@ -196,22 +196,22 @@ TEST_F (DropZoneTest, ViewHashChangesExactlyWhenSomethingShownChanges)
     auto order = defaultModuleOrder();
 
     const Case cases[] = {
-        { "shape", [&] { set (row::shape, 80.0f); }, true },
-        { "curve", [&] { set (row::curve, 2.0f); }, true },
-        { "gap", [&] { set (row::gapMs, 12.5f); }, true },
-        { "tail mode", [&] { set (row::tailMode, 2.0f); }, true },
-        { "re-verb", [&] { set (row::reVerb, 40.0f); }, true },
-        { "riser", [&] { set (row::riserOn, 1.0f); }, true },
-        { "sat", [&] { set (row::satOn, 1.0f); }, true },
-        { "sweep", [&] { set (row::sweepOn, 1.0f); }, true },
-        { "mod", [&] { set (row::modOn, 1.0f); }, true },
-        { "trem", [&] { set (row::tremOn, 1.0f); }, true },
-        { "gate", [&] { set (row::gateOn, 1.0f); }, true },
-        { "freeze", [&] { set (row::freezeOn, 1.0f); }, true },
-        { "length sync", [&] { set (row::lengthSync, 5.0f); }, true },
-        { "length ms", [&] { set (row::lengthMs, 2500.0f); }, true },
+        { "shape", [&] { setPlain (row::shape, 80.0f); }, true },
+        { "curve", [&] { setPlain (row::curve, 2.0f); }, true },
+        { "gap", [&] { setPlain (row::gapMs, 12.5f); }, true },
+        { "tail mode", [&] { setPlain (row::tailMode, 2.0f); }, true },
+        { "re-verb", [&] { setPlain (row::reVerb, 40.0f); }, true },
+        { "riser", [&] { setPlain (row::riserOn, 1.0f); }, true },
+        { "sat", [&] { setPlain (row::satOn, 1.0f); }, true },
+        { "sweep", [&] { setPlain (row::sweepOn, 1.0f); }, true },
+        { "mod", [&] { setPlain (row::modOn, 1.0f); }, true },
+        { "trem", [&] { setPlain (row::tremOn, 1.0f); }, true },
+        { "gate", [&] { setPlain (row::gateOn, 1.0f); }, true },
+        { "freeze", [&] { setPlain (row::freezeOn, 1.0f); }, true },
+        { "length sync", [&] { setPlain (row::lengthSync, 5.0f); }, true },
+        { "length ms", [&] { setPlain (row::lengthMs, 2500.0f); }, true },
         { "capture state", [&] { processor.inputCapture.state.store (InputCapture::Recording); }, true },
-        { "capture switch", [&] { set (row::captureOn, 0.0f); }, true },
+        { "capture switch", [&] { setPlain (row::captureOn, 0.0f); }, true },
         { "host position", [&] { processor.hostPositionKnown.store (! processor.hostPositionKnown.load()); }, true },
         { "tempo", [&] { processor.hostBpm.store (128.0); }, true },
         { "skin", [&] { currentSkin = 4; applySkin(); }, true },
@@ -222,13 +222,13 @@ TEST_F (DropZoneTest, ViewHashChangesExactlyWhenSomethingShownChanges)
         { "preview past the swell", [&] { processor.previewPosition.store (30000); }, true },
         { "preview stops", [&] { processor.previewPlaying.store (false); }, true },
         { "position while stopped", [&] { processor.previewPosition.store (5); }, false },
-        { "width", [&] { set (row::width, 40.0f); }, false },
-        { "level", [&] { set (row::level, -6.0f); }, false },
-        { "high pass", [&] { set (row::highPass, 300.0f); }, false },
+        { "width", [&] { setPlain (row::width, 40.0f); }, false },
+        { "level", [&] { setPlain (row::level, -6.0f); }, false },
+        { "high pass", [&] { setPlain (row::highPass, 300.0f); }, false },
         { "drag mode", [&] { processor.setDragMode (true); }, false },
-        { "same value again", [&] { set (row::shape, 80.0f); }, false },
+        { "same value again", [&] { setPlain (row::shape, 80.0f); }, false },
         { "take cleared", [&] { clearTake(); }, true },
-        { "length mode", [&] { set (row::lengthMode, 1.0f); }, false },
+        { "length mode", [&] { setPlain (row::lengthMode, 1.0f); }, false },
     };
 
     for (const auto& c : cases)
@@ -381,13 +381,13 @@ struct Sheet
 // Writes dropzone-<skin>-<scale>.png: the five status faces, then a real render.
 TEST_F (DropZoneTest, PicturesOfEverySkin)
 {
-    set (row::tailMode, 2.0f);
-    set (row::reVerb, 40.0f);
-    set (row::riserOn, 1.0f);
-    set (row::sweepOn, 1.0f);
-    set (row::gateOn, 1.0f);
-    set (row::gapMs, 12.5f);
-    set (row::shape, 60.0f);
+    setPlain (row::tailMode, 2.0f);
+    setPlain (row::reVerb, 40.0f);
+    setPlain (row::riserOn, 1.0f);
+    setPlain (row::sweepOn, 1.0f);
+    setPlain (row::gateOn, 1.0f);
+    setPlain (row::gapMs, 12.5f);
+    setPlain (row::shape, 60.0f);
     ASSERT_TRUE (renderPhrase (processor));
     const auto result = processor.getEditorView()->result;
     ASSERT_GT (result->tail.getNumSamples(), 0);

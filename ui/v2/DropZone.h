@@ -79,8 +79,22 @@ public:
     DropZone (UIContext& context, VesperonProcessor& processor);
     ~DropZone() override;
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     bool animationTick (double dt) override;
+
+    // The handle or body under a point of the component; none without a render.
+    using juce::Component::hitTest;
+    Zone hitTest (juce::Point<float> p) const;
+
+    // Changes a parameter inside a gesture the caller holds open: snapped to a legal
+    // value, no transaction named.
+    void setParameterDirect (int row, float plainValue);
 
     Layout computeLayout() const;
     float curveValue (float x) const;
@@ -122,6 +136,15 @@ private:
     float peaksPixelsPerSecond = 0.0f;
     int peaksWidth = 0;
     int peaksRebuilds = 0;
+
+    // The parameter gesture the current press holds open, or -1.
+    void beginGesture (int row);
+    void endGesture();
+    juce::RangedAudioParameter* parameterAt (int row) const;
+    void beginTransaction (const juce::String& name);
+    void dragLength (int dx, float factor);
+
+    int gestureRow = -1;
 
     Zone hoverZone = none;
     Zone pressZone = none;
