@@ -458,6 +458,32 @@ TEST_F (DropZoneTest, PicturesOfEverySkin)
 
             EXPECT_TRUE (writePng (sheet.image, folder.getChildFile ("dropzone-" + juce::String (skinName (skin)) + "-"
                                                                      + juce::String (scale, 1) + ".png")));
+
+            // Each handle hot in turn, as the pointer over it makes it.
+            Sheet hot (4, scale, 968, 226);
+            const auto chip = zone.curveChipBounds (l);
+            const juce::Point<float> hotPoints[] = { { l.swellStart(), l.centreY() }, ring, chip.getCentre(), { zone.gapX (l), l.bottom() + 4.0f } };
+
+            for (int i = 0; i < 4; ++i)
+            {
+                zone.mouseMove (mouseAt (zone, hotPoints[i].x, hotPoints[i].y, {}));
+                const auto lit = paintAtScale (zone, scale);
+                hot.place (i, lit);
+                const auto litAt = [&] (float x, float y) { return lit.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+
+                if (i == 0)
+                    EXPECT_TRUE (near (litAt (l.swellStart(), l.centreY() - 14.0f), theme.colour (ColourToken::accent300))) << name;
+                else if (i == 1)
+                    EXPECT_TRUE (near (litAt (ring.x + 7.0f, ring.y), skinPalette (skin).secondLight, 40)) << name;
+                else if (i == 2)
+                    EXPECT_TRUE (areaShows (lit, (chip * scale).toNearestInt(), theme.colour (ColourToken::textPrimary))) << name;
+                else
+                    EXPECT_TRUE (near (litAt (zone.gapX (l), l.bottom() + 4.0f), theme.colour (ColourToken::accent300))) << name;
+            }
+
+            zone.mouseMove (mouseAt (zone, 900.0f, 30.0f, {}));
+            EXPECT_TRUE (writePng (hot.image, folder.getChildFile ("dropzone-" + juce::String (skinName (skin)) + "-"
+                                                                   + juce::String (scale, 1) + "-hot.png")));
         }
     }
 }
