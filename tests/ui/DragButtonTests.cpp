@@ -11,15 +11,6 @@ using namespace vesperon::ui::v2;
 
 namespace
 {
-struct RecordingOutlet : ClipDragOutlet
-{
-    juce::StringArray drags;
-    juce::StringArray failures;
-
-    void dragFile (const juce::String& path) override { drags.add (path); }
-    void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + "|" + message); }
-};
-
 struct SoundFile
 {
     int channels = 0, format = 0, rate = 0;

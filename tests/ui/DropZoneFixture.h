@@ -5,6 +5,7 @@
 #include "../processor/TestSupport.h"
 #include "ControlTestSupport.h"
 #include "EditorTestSupport.h"
+#include "DragButton.h"
 #include "TestTheme.h"
 
 namespace vesperon::test
@@ -48,6 +49,16 @@ struct EditorFixture : ControlFixture
         publish();
         return result;
     }
+};
+
+// Where the clip drags of a test end: the files offered and the alerts shown.
+struct RecordingOutlet : ui::v2::ClipDragOutlet
+{
+    juce::StringArray drags;
+    juce::StringArray failures;
+
+    void dragFile (const juce::String& path) override { drags.add (path); }
+    void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + "|" + message); }
 };
 
 inline bool writePng (const juce::Image& image, const juce::File& file)

@@ -9,15 +9,6 @@ using namespace vesperon::ui::v2;
 
 namespace
 {
-struct RecordingOutlet : ClipDragOutlet
-{
-    juce::StringArray drags;
-    int failures = 0;
-
-    void dragFile (const juce::String& path) override { drags.add (path); }
-    void showFailure (const juce::String&, const juce::String&) override { ++failures; }
-};
-
 struct HandleTest : EditorFixture
 {
     RecordingOutlet outlet;
@@ -202,7 +193,7 @@ TEST_F (HandleTest, TheSwellBodyDragsTheClipOutPastThreePixels)
     press (body, { { 0.0f, 4.0f } });
     ASSERT_EQ (outlet.drags.size(), 2);
     EXPECT_TRUE (outlet.drags[1].endsWith (" swell+phrase.wav")) << outlet.drags[1];
-    EXPECT_EQ (outlet.failures, 0);
+    EXPECT_TRUE (outlet.failures.isEmpty());
 }
 
 TEST_F (HandleTest, WithoutARenderNoHandleWorks)
