@@ -107,6 +107,9 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     const float instanceScale = p.editorScale.load();
     const float storedScale = ui::readSavedScale();
 
+    p.refreshEditorView();
+    view = p.getEditorView();
+
     animation.setFrameRate (framesPerSecond);
 
     ui::currentSkin = ui::readSavedSkin();
@@ -119,6 +122,21 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     canvas.setInterceptsMouseClicks (false, true);
 
     // Children join the canvas here, in the order of the member list.
+    dropZone = std::make_unique<ui::v2::DropZone> (context, p);
+    canvas.addAndMakeVisible (*dropZone);
+
+    phraseToggle = std::make_unique<ui::GlassButton> (animation);
+    phraseToggle->setText ("+ PHRASE");
+    phraseToggle->setGlassSize (92, 26);
+    phraseToggle->setClickTogglesState (true);
+    phraseToggle->setShowToggleLight (true);
+    phraseToggle->setToggleStateViaParameter (view->swellAndPhrase);
+    phraseToggle->onClick = [this] { onPhraseToggled(); };
+    phraseToggle->setTooltip ("On: drag out the swell followed by the phrase (tail mixed in) as one clip, and line up its start. "
+                              "Off: drag the swell on its own, and the tail as its own clip.");
+
+    // Later children lie above earlier ones: "+ PHRASE" above the display.
+    canvas.addAndMakeVisible (*phraseToggle);
 
     watcher = std::make_unique<Watcher> (animation, *this);
     canvas.addChildComponent (*watcher);
@@ -127,8 +145,7 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     // the background gives it the focus, so Ctrl+Z works without a control first.
     setWantsKeyboardFocus (true);
 
-    p.refreshEditorView();
-    lastModuleOrder = p.getEditorView()->moduleOrder;
+    lastModuleOrder = view->moduleOrder;
     syncFromProcessor();
 
     setResizable (true, true);
@@ -148,6 +165,8 @@ VesperonEditor::~VesperonEditor()
 
     // Children go in the reverse order of their creation.
     watcher.reset();
+    phraseToggle.reset();
+    dropZone.reset();
 }
 
 //==============================================================================
@@ -198,7 +217,8 @@ void VesperonEditor::resized()
         (static_cast<float> (height) - 700.0f * scale) * 0.5f));
 
     // Each block at its design rectangle, once it exists.
-    place (nullptr, editorLayout::topNav);
+    place (dropZone.get(), editorLayout::dropZone);
+    place (phraseToggle.get(), editorLayout::phraseToggle);
 
     layoutTransportBar();
 }
@@ -239,6 +259,15 @@ bool VesperonEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void VesperonEditor::onPhraseToggled()
+{
+    processorRef.setDragMode (phraseToggle->getToggleState());
+
+    // When a host call holds the state just now, the next tick publishes the change.
+    processorRef.refreshEditorView();
+    syncFromProcessor();
+}
+
 //==============================================================================
 void VesperonEditor::syncFromProcessor()
 {
@@ -264,6 +293,10 @@ void VesperonEditor::syncFromProcessor()
         lastLengthIsSync = synced;
         lastSeparateTail = separateTail;
         lastSwellAndPhrase = v.swellAndPhrase;
+
+        if (phraseToggle != nullptr)
+            phraseToggle->setToggleStateViaParameter (v.swellAndPhrase);
+
         layoutTransportBar();
     }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Animation.h"
+#include "DropZone.h"
 #include "EditorView.h"
+#include "GlassButton.h"
 #include "LookAndFeel.h"
 #include "UIContext.h"
 #include "VesperonProcessor.h"
@@ -89,10 +91,17 @@ public:
     ui::AnimationManager& getAnimation() noexcept { return animation; }
     const ui::UIContext& getContext() const noexcept { return context; }
 
+    ui::v2::DropZone* getDropZone() noexcept { return dropZone.get(); }
+    ui::GlassButton* getPhraseToggle() noexcept { return phraseToggle.get(); }
+
     // The view the last poll saw (never null).
     const EditorView& lastView() const noexcept { return *view; }
 
 private:
+    // "+ PHRASE" clicked: the drag mode follows its new state, and the drag buttons
+    // change in the same frame.
+    void onPhraseToggled();
+
     // Steps the editor's poll once per frame; never asks for a repaint itself.
     class Watcher : public ui::AnimatedComponent
     {
@@ -122,6 +131,8 @@ private:
     //   dragButton, dragSwellButton, dragTailButton transport row
     //   spacePanel       ui::v2::SpacePanel         editorLayout::spacePanel
     //   rack             ui::v2::Rack               editorLayout::rack
+    std::unique_ptr<ui::v2::DropZone> dropZone;
+    std::unique_ptr<ui::GlassButton> phraseToggle;
     std::unique_ptr<Watcher> watcher;
 
     // The poll's memory of what the controls show.

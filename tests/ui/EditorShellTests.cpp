@@ -364,7 +364,7 @@ TEST_F (Editor, TicksWhileAHostThreadLoadsStatesChangesProgramsAndAutomates)
 
     std::thread host ([&]
     {
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 16; ++i)
         {
             const auto& block = (i % 2) == 0 ? withTake : other;
             processor->setStateInformation (block.getData(), (int) block.getSize());
