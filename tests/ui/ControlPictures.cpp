@@ -1,5 +1,5 @@
 // Knobs and the value readout in every skin at scale 1 and 2, written as PNGs.
-#include "ControlTestSupport.h"
+#include "GestureSequence.h"
 #include "Knob.h"
 #include "PictureSupport.h"
 #include "TestTheme.h"
@@ -11,9 +11,15 @@ using namespace vesperon;
 using namespace vesperon::ui;
 using namespace vesperon::test;
 
-TEST (ControlPictures, KnobsAndReadoutInEverySkin)
+namespace
 {
-    ControlFixture f;
+struct ControlPictures : SequenceFixture
+{
+};
+}
+
+TEST_F (ControlPictures, KnobsAndReadoutInEverySkin)
+{
     Board board;
     board.setSize (760, 150);
 
@@ -32,21 +38,21 @@ TEST (ControlPictures, KnobsAndReadoutInEverySkin)
     juce::OwnedArray<UlvakKnob> knobs;
     for (int i = 0; i < 6; ++i)
     {
-        auto* k = knobs.add (new UlvakKnob (f.context, shown[i].row));
+        auto* k = knobs.add (new UlvakKnob (context, shown[i].row));
         k->setLabel (shown[i].label);
         k->setLabelAbove();
         k->showLabelArea();
         k->setBounds (10 + i * 96, 24, 92, 100);
-        f.parameter (shown[i].row).setValueNotifyingHost (shown[i].value);
+        parameter (shown[i].row).setValueNotifyingHost (shown[i].value);
         board.addAndMakeVisible (k);
     }
     knobs[2]->setBipolar();
 
-    UlvakKnob below (f.context, row::freezeHold);
+    UlvakKnob below (context, row::freezeHold);
     below.setBounds (590, 24, 71, 110);
     board.addAndMakeVisible (below);
 
-    ValueReadout length (f.context, row::lengthMs, "LENGTH");
+    ValueReadout length (context, row::lengthMs, "LENGTH");
     length.setInteractive();
     length.setBounds (672, 50, 80, 40);
     board.addAndMakeVisible (length);
@@ -98,6 +104,6 @@ TEST (ControlPictures, KnobsAndReadoutInEverySkin)
     }
 
     knobs[4]->mouseUp (mouseEvent (*knobs[4], centre, centre, {}));
-    EXPECT_EQ (f.gestures.balance(), "");
+    EXPECT_EQ (events.balance(), "");
     resetTheme();
 }

@@ -1,23 +1,29 @@
 #pragma once
 
-// What the control tests share: a processor with its UI context, a recorder of what
-// the host sees of every parameter, and mouse events made by hand.
+// What the control tests share: a real processor behind a UI context, an animation
+// manager on a clock the test steps, a listener that records every parameter's
+// gestures, and synthetic mouse and key events.
+#include "MessageLoop.h"
 #include "UIContext.h"
 #include "VesperonProcessor.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
 
 #include <map>
-#include <string>
-#include <vector>
 
 namespace vesperon::test
 {
-// Every gesture begin ('B'), end ('E') and value change ('V') of every parameter, in
-// the order the host would see them.
-class GestureRecorder : private juce::AudioProcessorParameter::Listener
+struct ManualClock final : MonotonicClock
 {
-public:
+    std::int64_t ticks = 5000;
+    std::int64_t now() const override { return ticks; }
+    std::int64_t ticksPerSecond() const override { return 1000; }
+};
+
+// Every begin and end of gesture on every parameter, as the host sees them; a begin
+// inside an open gesture, or an end without one, is a fault of its own.
+struct GestureRecorder : juce::AudioProcessorParameter::Listener
+{
     explicit GestureRecorder (juce::AudioProcessor& p) : processor (p)
     {
         for (auto* parameter : processor.getParameters())
@@ -30,87 +36,139 @@ public:
             parameter->removeListener (this);
     }
 
-    void clear() { events.clear(); }
+    void parameterValueChanged (int index, float) override { ++changes[index]; }
 
-    // The events of one parameter as a string, for example "BVVE".
-    std::string of (int index) const
+    void parameterGestureChanged (int index, bool starting) override
     {
-        const auto found = events.find (index);
-        return found != events.end() ? found->second : std::string();
+        auto& open = openGestures[index];
+
+        if (starting)
+        {
+            ++begins;
+            nested |= open > 0;
+            ++open;
+        }
+        else
+        {
+            ++ends;
+            unmatched |= open == 0;
+            open = std::max (0, open - 1);
+        }
     }
 
-    int count (char kind) const
+    int stillOpen() const
     {
         int n = 0;
-        for (const auto& [index, text] : events)
-            for (const auto c : text)
-                n += c == kind ? 1 : 0;
+        for (const auto& [index, open] : openGestures)
+            n += open;
         return n;
     }
 
-    // Every parameter's gestures strictly alternate begin, end, and none is left open.
-    // The text says what went wrong.
-    std::string balance() const
+    // One begin and one end per gesture, never nested, none left open.
+    ::testing::AssertionResult balanced() const
     {
-        for (const auto& [index, text] : events)
-        {
-            bool open = false;
-            for (const auto c : text)
-            {
-                if (c == 'B' && open)
-                    return "nested begin on parameter " + std::to_string (index) + ": " + text;
-                if (c == 'E' && ! open)
-                    return "end without begin on parameter " + std::to_string (index) + ": " + text;
-                if (c == 'B' || c == 'E')
-                    open = c == 'B';
-            }
-            if (open)
-                return "gesture left open on parameter " + std::to_string (index) + ": " + text;
-        }
-        return {};
+        if (nested || unmatched || stillOpen() != 0 || begins != ends)
+            return ::testing::AssertionFailure() << begins << " begins, " << ends << " ends, " << stillOpen() << " open"
+                                                 << (nested ? ", nested" : "") << (unmatched ? ", unmatched end" : "");
+        return ::testing::AssertionSuccess();
     }
 
-private:
-    void parameterValueChanged (int index, float) override { events[index] += 'V'; }
-    void parameterGestureChanged (int index, bool starting) override { events[index] += starting ? 'B' : 'E'; }
+    int changesOf (int index) const
+    {
+        const auto it = changes.find (index);
+        return it == changes.end() ? 0 : it->second;
+    }
 
     juce::AudioProcessor& processor;
-    std::map<int, std::string> events;
+    int begins = 0, ends = 0;
+    bool nested = false, unmatched = false;
+    std::map<int, int> openGestures, changes;
 };
 
-// A mouse event on a component as JUCE would deliver it: position, the press it
-// belongs to, the buttons and keys held and the click count.
-inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> pressedAt,
-                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, pressedAt, now, clicks, position != pressedAt };
-}
-
-// A processor, its context and a recorder of its parameters.
-struct ControlFixture
+struct ControlFixture : ::testing::Test
 {
     VesperonProcessor processor;
-    ui::AnimationManager animation;
+    ManualClock clock;
+    ui::AnimationManager animation { clock };
     ui::UIContext context = ui::makeUIContext (processor, animation);
     GestureRecorder gestures { processor };
 
-    juce::RangedAudioParameter& parameter (int row)
+    // Steps the animation clock, one frame at a time.
+    void advance (double seconds)
     {
-        return *processor.parameters.getParameter (getParameterSpec (row).id);
+        const auto frames = std::max (1, static_cast<int> (std::ceil (seconds * 100.0)));
+        for (int i = 0; i < frames; ++i)
+        {
+            clock.ticks += static_cast<std::int64_t> (std::llround (seconds * 1000.0 / frames));
+            animation.tick();
+        }
     }
 
-    // The parameter's index as the host knows it.
-    int hostIndex (int row) { return parameter (row).getParameterIndex(); }
+    float plain (int r) const { return processor.parameterCache.values[static_cast<size_t> (r)]->load(); }
 
-    void setPlain (int row, float plain)
+    juce::RangedAudioParameter& parameterAt (int r)
     {
-        auto& p = parameter (row);
-        p.setValueNotifyingHost (p.convertTo0to1 (plain));
+        return *processor.parameters.getParameter (getParameterSpec (r).id);
     }
 
-    float plain (int row) { auto& p = parameter (row); return p.convertFrom0to1 (p.getValue()); }
-    juce::String transaction() const { return processor.undoManager.getCurrentTransactionName(); }
+    void setPlain (int r, float value)
+    {
+        auto& p = parameterAt (r);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    // The undo history is filled from the parameter state's own timer.
+    bool waitForUndoStep (const juce::String& name)
+    {
+        return pumpUntil ([&] { return processor.undoManager.canUndo() && processor.undoManager.getUndoDescription() == name; },
+                          5000);
+    }
 };
+
+inline juce::MouseEvent mouseAt (juce::Component& c, float x, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                 int clicks = 1, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             { x, y },
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &c,
+             &c,
+             now,
+             { x, y },
+             now,
+             clicks,
+             dragged };
+}
+
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+
+// The framework's order of a double-click: two presses and releases, then the
+// double-click itself.
+template <typename ComponentType>
+void doubleClick (ComponentType& c, float x, float y)
+{
+    c.mouseDown (mouseAt (c, x, y));
+    c.mouseUp (mouseAt (c, x, y));
+    c.mouseDown (mouseAt (c, x, y, juce::ModifierKeys::leftButtonModifier, 2));
+    c.mouseUp (mouseAt (c, x, y, juce::ModifierKeys::leftButtonModifier, 2));
+    c.mouseDoubleClick (mouseAt (c, x, y, juce::ModifierKeys::leftButtonModifier, 2));
+}
+
+// Paints a component alone into an image at a scale, the way the editor's
+// transform scales it.
+inline juce::Image paintAtScale (juce::Component& c, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (c.getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (c.getHeight()) * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    c.paintEntireComponent (g, true);
+    return image;
+}
 }

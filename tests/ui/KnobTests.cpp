@@ -1,4 +1,4 @@
-#include "ControlTestSupport.h"
+#include "GestureSequence.h"
 #include "Knob.h"
 #include "Skins.h"
 #include "TestTheme.h"
@@ -12,7 +12,7 @@ using vesperon::test::mouseEvent;
 
 namespace
 {
-struct KnobTest : ::testing::Test, test::ControlFixture
+struct KnobTest : test::SequenceFixture
 {
     UlvakKnob knob { context, row::riserPitch };
     int userChanges = 0;
@@ -21,7 +21,7 @@ struct KnobTest : ::testing::Test, test::ControlFixture
     {
         knob.setBounds (0, 0, 80, 110);
         knob.onUserChange = [this] { ++userChanges; };
-        gestures.clear();
+        events.clear();
     }
 
     const juce::Point<float> pressAt { 40.0f, 40.0f };
@@ -101,7 +101,7 @@ TEST_F (KnobTest, DragSensitivityAndClamping)
         EXPECT_NEAR (normalised(), c.expected, 1.0e-5f) << "from " << c.start << " by " << c.dy << (c.shift ? " with Shift" : "");
     }
 
-    EXPECT_EQ (gestures.balance(), "");
+    EXPECT_EQ (events.balance(), "");
 }
 
 TEST_F (KnobTest, ChoicesSnapToTheirSteps)
@@ -174,13 +174,13 @@ TEST_F (KnobTest, WheelAndKeySteps)
     for (const auto& c : cases)
     {
         setNormalised (c.start);
-        gestures.clear();
+        events.clear();
         userChanges = 0;
         EXPECT_EQ (c.run (*this), c.handled) << c.name;
         EXPECT_NEAR (normalised(), c.expected, 1.0e-5f) << c.name;
         EXPECT_EQ (userChanges, juce::approximatelyEqual (c.start, c.expected) ? 0 : 1) << c.name;
         // A change is one complete gesture; no change sends nothing.
-        EXPECT_EQ (gestures.of (index()), juce::approximatelyEqual (c.start, c.expected) ? "" : "BVE") << c.name;
+        EXPECT_EQ (events.of (index()), juce::approximatelyEqual (c.start, c.expected) ? "" : "BVE") << c.name;
     }
 }
 
@@ -199,12 +199,12 @@ TEST_F (KnobTest, UndoNamesOnlyForMouseAndWheel)
 
     // A right press shows the host's menu (none here) and does nothing else.
     processor.undoManager.beginNewTransaction ("Before");
-    gestures.clear();
+    events.clear();
     knob.mouseDown (mouseEvent (knob, pressAt, pressAt, juce::ModifierKeys::rightButtonModifier));
     knob.mouseDrag (mouseEvent (knob, pressAt + juce::Point<float> (0.0f, -50.0f), pressAt, juce::ModifierKeys::rightButtonModifier));
     knob.mouseUp (mouseEvent (knob, pressAt, pressAt, {}));
     EXPECT_EQ (transaction(), juce::String ("Before"));
-    EXPECT_EQ (gestures.count ('B') + gestures.count ('V'), 0);
+    EXPECT_EQ (events.count ('B') + events.count ('V'), 0);
     EXPECT_FALSE (knob.isDragging());
 }
 
@@ -237,10 +237,10 @@ TEST_F (KnobTest, EveryMouseSequenceIsBalanced)
     for (const auto& c : cases)
     {
         setNormalised (0.3f);
-        gestures.clear();
+        events.clear();
         c.run (*this);
-        EXPECT_EQ (gestures.of (index()), c.seen) << c.name;
-        EXPECT_EQ (gestures.balance(), "") << c.name;
+        EXPECT_EQ (events.of (index()), c.seen) << c.name;
+        EXPECT_EQ (events.balance(), "") << c.name;
         EXPECT_FALSE (knob.isDragging()) << c.name;
     }
 
@@ -261,15 +261,15 @@ TEST_F (KnobTest, DeletedMidDragEndsItsGesture)
     doomed->mouseDown (mouseEvent (*doomed, pressAt, pressAt, left()));
     doomed->mouseDrag (mouseEvent (*doomed, pressAt + juce::Point<float> (0.0f, -30.0f), pressAt, left()));
     doomed.reset();
-    EXPECT_EQ (gestures.of (hostIndex (row::satDrive)), "BVE");
+    EXPECT_EQ (events.of (hostIndex (row::satDrive)), "BVE");
 }
 
 TEST_F (KnobTest, DoubleClickAtTheDefaultStillCountsAsTouched)
 {
     setNormalised (parameter (row::riserPitch).getDefaultValue());
-    gestures.clear();
+    events.clear();
     doubleClick();
-    EXPECT_EQ (gestures.of (index()), "");
+    EXPECT_EQ (events.of (index()), "");
     EXPECT_EQ (userChanges, 1);
 }
 
@@ -289,7 +289,7 @@ TEST_F (KnobTest, WithoutAParameter)
     EXPECT_EQ (orphan.getValueText(), juce::String());
     EXPECT_EQ (orphan.getNormalisedValue(), 0.0f);
     EXPECT_EQ (touched, 0);
-    EXPECT_EQ (gestures.count ('B'), 0);
+    EXPECT_EQ (events.count ('B'), 0);
 }
 
 TEST_F (KnobTest, DisplayFollowsTheParameterWithoutAnimatingAtFirst)
@@ -329,12 +329,12 @@ TEST_F (KnobTest, AccessibleAsASlider)
 
     // The setters: one complete gesture each, clamped, no undo name, no user change.
     processor.undoManager.beginNewTransaction ("Before");
-    gestures.clear();
+    events.clear();
     value->setValue (1.7);
     EXPECT_FLOAT_EQ (normalised(), 1.0f);
     value->setValueAsString ("-18");
     EXPECT_NEAR (plain (row::riserPitch), -18.0f, 1.0e-4f);
-    EXPECT_EQ (gestures.of (index()), "BVEBVE");
+    EXPECT_EQ (events.of (index()), "BVEBVE");
     EXPECT_EQ (transaction(), juce::String ("Before"));
     EXPECT_EQ (userChanges, 0);
 }

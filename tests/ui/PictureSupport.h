@@ -2,6 +2,7 @@
 
 // Pictures of controls for people to look at: components painted into images at a
 // scale, written as PNG files under the build tree, with a few pixels checked.
+#include "ControlTestSupport.h"
 #include "Skins.h"
 #include "ThemeManager.h"
 
@@ -18,20 +19,10 @@ struct Board : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (ui::ThemeManager::instance().colour (ui::ColourToken::canvas)); }
 };
 
-inline juce::Image paintAtScale (juce::Component& c, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (c.getWidth()) * scale),
-                       juce::roundToInt (static_cast<float> (c.getHeight()) * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    c.paintEntireComponent (g, false);
-    return image;
-}
-
 // Written to <build>/tests/ui/control-pictures/<name>.png; true when written.
 inline bool savePicture (const juce::Image& image, const juce::String& name)
 {
-    const juce::File folder (VESPERON_PICTURE_DIR);
+    const juce::File folder (VESPERON_CONTROL_PICTURES_DIR);
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();

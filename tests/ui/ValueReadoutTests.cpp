@@ -1,4 +1,4 @@
-#include "ControlTestSupport.h"
+#include "GestureSequence.h"
 #include "ValueReadout.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ using vesperon::test::mouseEvent;
 
 namespace
 {
-struct ValueTextTest : ::testing::Test, test::ControlFixture
+struct ValueTextTest : test::SequenceFixture
 {
     juce::String textAt (int r, float plainValue)
     {
@@ -107,7 +107,7 @@ TEST (ValueText, HalvesGoToEvenAndNegativeZeroKeepsItsSign)
 
 namespace
 {
-struct ReadoutTest : ::testing::Test, test::ControlFixture
+struct ReadoutTest : test::SequenceFixture
 {
     ValueReadout readout { context, row::lengthMs, "LENGTH" };
 
@@ -115,7 +115,7 @@ struct ReadoutTest : ::testing::Test, test::ControlFixture
     {
         readout.setBounds (0, 0, 120, 40);
         readout.setInteractive();
-        gestures.clear();
+        events.clear();
     }
 
     const juce::Point<float> pressAt { 60.0f, 20.0f };
@@ -171,7 +171,7 @@ TEST_F (ReadoutTest, DragArithmetic)
             << "from " << c.start << " by " << c.dy << (c.shift ? " with Shift" : "");
     }
 
-    EXPECT_EQ (gestures.balance(), "");
+    EXPECT_EQ (events.balance(), "");
 }
 
 TEST_F (ReadoutTest, DragSnapsAStepParameter)
@@ -217,10 +217,10 @@ TEST_F (ReadoutTest, EveryMouseSequenceIsOneBalancedGesture)
     for (const auto& c : cases)
     {
         setNormalised (0.7f);
-        gestures.clear();
+        events.clear();
         c.run (*this);
-        EXPECT_EQ (gestures.of (index), c.seen) << c.name;
-        EXPECT_EQ (gestures.balance(), "") << c.name;
+        EXPECT_EQ (events.of (index), c.seen) << c.name;
+        EXPECT_EQ (events.balance(), "") << c.name;
     }
 
     // The reset lands on the default, and a drag that goes on after it starts there.
@@ -237,20 +237,20 @@ TEST_F (ReadoutTest, NothingToSendNothingSent)
 {
     // At its default a double-click sends no gesture at all.
     setNormalised (parameter (row::lengthMs).getDefaultValue());
-    gestures.clear();
+    events.clear();
     doubleClick();
-    EXPECT_EQ (gestures.of (hostIndex (row::lengthMs)), "");
+    EXPECT_EQ (events.of (hostIndex (row::lengthMs)), "");
 
     // Never made interactive: drags and double-clicks do nothing.
     ValueReadout display (context, row::lengthMs, "LENGTH");
     display.setBounds (0, 0, 120, 40);
     setNormalised (0.2f);
-    gestures.clear();
+    events.clear();
     display.mouseDown (mouseEvent (display, pressAt, pressAt));
     display.mouseDrag (mouseEvent (display, pressAt + juce::Point<float> (0.0f, -100.0f), pressAt));
     display.mouseUp (mouseEvent (display, pressAt, pressAt, {}));
     display.mouseDoubleClick (mouseEvent (display, pressAt, pressAt, {}, 2));
-    EXPECT_EQ (gestures.of (hostIndex (row::lengthMs)), "");
+    EXPECT_EQ (events.of (hostIndex (row::lengthMs)), "");
     EXPECT_FLOAT_EQ (normalised(), 0.2f);
 
     // A row the state does not hold: label, empty value, mouse ignored.
@@ -261,7 +261,7 @@ TEST_F (ReadoutTest, NothingToSendNothingSent)
     orphan.mouseUp (mouseEvent (orphan, pressAt, pressAt, {}));
     EXPECT_EQ (orphan.getLabel(), juce::String ("NOTHING"));
     EXPECT_EQ (orphan.getValueText(), juce::String());
-    EXPECT_EQ (gestures.count ('B'), 0);
+    EXPECT_EQ (events.count ('B'), 0);
 }
 
 TEST_F (ReadoutTest, DeletedMidDragEndsItsGesture)
@@ -271,7 +271,7 @@ TEST_F (ReadoutTest, DeletedMidDragEndsItsGesture)
     doomed->mouseDown (mouseEvent (*doomed, pressAt, pressAt));
     doomed->mouseDrag (mouseEvent (*doomed, pressAt + juce::Point<float> (0.0f, -30.0f), pressAt));
     doomed.reset();
-    EXPECT_EQ (gestures.of (hostIndex (row::gapMs)), "BVE");
+    EXPECT_EQ (events.of (hostIndex (row::gapMs)), "BVE");
 }
 
 TEST_F (ReadoutTest, AccessibleAsALabel)
