@@ -353,8 +353,12 @@ void GlassButton::paint (juce::Graphics& g)
     const AccentScope accent (this);
     juce::Graphics::ScopedSaveState save (g);
 
-    if (disabledFade.current > 0.0f)
-        g.setOpacity (1.0f - 0.62f * disabledFade.current);
+    // The framework's opacity belongs to the current colour and goes with the next
+    // one, so the fade of a disabled button is a layer over everything it draws.
+    const bool fading = disabledFade.current > 0.0f;
+
+    if (fading)
+        g.beginTransparencyLayer (1.0f - 0.62f * disabledFade.current);
 
     if (style == Style::switchStyle)
         paintSwitch (g);
@@ -363,6 +367,9 @@ void GlassButton::paint (juce::Graphics& g)
 
     if (focus.current > 0.0f)
         paintFocusBrackets (g, style == Style::switchStyle ? switchBounds() : glassBounds(), focus.current);
+
+    if (fading)
+        g.endTransparencyLayer();
 }
 
 void GlassButton::paintGlass (juce::Graphics& g)
