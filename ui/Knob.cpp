@@ -257,9 +257,7 @@ void UlvakKnob::mouseDrag (const juce::MouseEvent& e)
     if (! dragging)
         return;
 
-    const auto dy = static_cast<float> (verticalDragPixels (e));
-    const auto perTravel = e.mods.isShiftDown() ? finePixelsPerTravel : pixelsPerTravel;
-    const auto v = juce::jlimit (0.0f, 1.0f, dragStartValue - dy / perTravel);
+    const auto v = verticalDragValue (e, dragStartValue, pixelsPerTravel, finePixelsPerTravel);
     attachment->setValueAsPartOfGesture (parameter->convertFrom0to1 (v));
 
     if (! approximatelyEqual (v, dragStartValue))

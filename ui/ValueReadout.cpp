@@ -24,9 +24,10 @@ juce::String formatWhole (float value)
     return juce::String (static_cast<long long> (std::nearbyint (static_cast<double> (value))));
 }
 
-int verticalDragPixels (const juce::MouseEvent& e)
+float verticalDragValue (const juce::MouseEvent& e, float startValue, float pixelsPerRange, float finePixelsPerRange)
 {
-    return static_cast<int> (std::nearbyint (static_cast<double> (e.position.y - e.mouseDownPosition.y)));
+    const auto dy = static_cast<float> (std::nearbyint (static_cast<double> (e.position.y - e.mouseDownPosition.y)));
+    return juce::jlimit (0.0f, 1.0f, startValue - dy / (e.mods.isShiftDown() ? finePixelsPerRange : pixelsPerRange));
 }
 
 namespace
@@ -177,9 +178,7 @@ void ValueReadout::mouseDrag (const juce::MouseEvent& e)
     if (! dragging)
         return;
 
-    const auto dy = static_cast<float> (verticalDragPixels (e));
-    const auto perRange = e.mods.isShiftDown() ? finePixelsPerRange : pixelsPerRange;
-    const auto v = juce::jlimit (0.0f, 1.0f, dragStartValue - dy / perRange);
+    const auto v = verticalDragValue (e, dragStartValue, pixelsPerRange, finePixelsPerRange);
     attachment->setValueAsPartOfGesture (parameter->convertFrom0to1 (v));
 }
 

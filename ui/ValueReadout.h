@@ -18,9 +18,11 @@ juce::String formatFixed (double value, int decimals);
 // A number rounded to a whole one, halves to even.
 juce::String formatWhole (float value);
 
-// The vertical distance of a drag from its press in whole pixels (halves to even),
-// positive downwards: what the knob and the readout turn into value.
-int verticalDragPixels (const juce::MouseEvent& e);
+// The normalised value a vertical drag gives, as the knob and the readout turn it:
+// the distance from the press in whole pixels (halves to even), upwards raising the
+// start value by one whole range per pixelsPerRange (finePixelsPerRange with Shift),
+// clamped to 0..1.
+float verticalDragValue (const juce::MouseEvent& e, float startValue, float pixelsPerRange, float finePixelsPerRange);
 
 // Two lines, a small label over a large value, bound to one parameter. Display only
 // until made interactive; then it drags vertically and resets on a double-click.

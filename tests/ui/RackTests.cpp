@@ -442,3 +442,22 @@ TEST_F (RackTest, TouchingAKnobSwitchesItsModuleOn)
     EXPECT_EQ (plain (row::gateOn), 0.0f);
     EXPECT_EQ (events.balance(), "");
 }
+
+TEST_F (RackTest, AtRestNoFrameAsksForARepaint)
+{
+    // Once a knob has settled, the frames step nothing: a rack at rest repaints nothing.
+    advance (1.0);
+    std::vector<UlvakKnob*> knobs;
+    for (auto* c : { rack->getTailCard(), &card (0), &card (1), &card (2), &card (3), &card (4), &card (5), &card (6) })
+        for (auto* k : c->knobs)
+            knobs.push_back (k);
+    ASSERT_EQ (knobs.size(), 12u);
+
+    for (auto* k : knobs)
+        EXPECT_FALSE (k->animationTick (1.0 / 60.0)) << k->getLabel();
+
+    // A host change moves one knob, and only that one asks for frames.
+    setPlain (row::satDrive, 90.0f);
+    for (auto* k : knobs)
+        EXPECT_EQ (k->animationTick (1.0 / 60.0), k == card (1).knobs[0]) << k->getLabel();
+}
