@@ -99,7 +99,7 @@ juce::String formatParameterValue (int row, const juce::RangedAudioParameter& pa
 }
 
 ValueReadout::ValueReadout (UIContext& c, int r, const juce::String& text)
-    : AnimatedComponent (c.animation), context (&c), row (r)
+    : AnimatedComponent (c.animation), row (r)
 {
     if (r >= 0 && r < numParameterSpecs)
         parameter = dynamic_cast<juce::RangedAudioParameter*> (c.parameters.getParameter (getParameterSpec (r).id));

@@ -60,7 +60,6 @@ private:
     void refreshValueText();
     void endDrag();
 
-    UIContext* context;
     int row;
     juce::RangedAudioParameter* parameter = nullptr;
     std::unique_ptr<juce::ParameterAttachment> attachment;
