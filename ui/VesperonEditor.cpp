@@ -138,6 +138,18 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     // Later children lie above earlier ones: "+ PHRASE" above the display.
     canvas.addAndMakeVisible (*phraseToggle);
 
+    spacePanel = std::make_unique<ui::v2::SpacePanel> (context);
+    canvas.addAndMakeVisible (*spacePanel);
+
+    rack = std::make_unique<ui::v2::Rack> (context, p);
+    rack->onOrderChanged = [this]
+    {
+        // When a host call holds the state just now, the next tick publishes the order.
+        processorRef.refreshEditorView();
+        syncFromProcessor();
+    };
+    canvas.addAndMakeVisible (*rack);
+
     watcher = std::make_unique<Watcher> (animation, *this);
     canvas.addChildComponent (*watcher);
 
@@ -165,6 +177,8 @@ VesperonEditor::~VesperonEditor()
 
     // Children go in the reverse order of their creation.
     watcher.reset();
+    rack.reset();
+    spacePanel.reset();
     phraseToggle.reset();
     dropZone.reset();
 }
@@ -219,6 +233,8 @@ void VesperonEditor::resized()
     // Each block at its design rectangle, once it exists.
     place (dropZone.get(), editorLayout::dropZone);
     place (phraseToggle.get(), editorLayout::phraseToggle);
+    place (spacePanel.get(), editorLayout::spacePanel);
+    place (rack.get(), editorLayout::rack);
 
     layoutTransportBar();
 }
@@ -302,7 +318,12 @@ void VesperonEditor::syncFromProcessor()
 
     // Module order: the rack follows.
     if (v.moduleOrder != lastModuleOrder)
+    {
         lastModuleOrder = v.moduleOrder;
+
+        if (rack != nullptr)
+            rack->refreshOrder (v.moduleOrder);
+    }
 
     // Compare slot: the top bar's A/B buttons follow.
     if (v.activeSlot != lastActiveSlot)

@@ -289,6 +289,7 @@ Rack::~Rack()
 {
     // Closing mid-drag leaves the order as it was: nothing was written yet.
     draggedCard = nullptr;
+    onOrderChanged = nullptr;
 
     for (auto& card : cards)
         card.reset();
@@ -303,7 +304,12 @@ RackCard* Rack::getCard (int moduleId) const
 
 void Rack::refreshOrder()
 {
-    order = processor.getModuleOrder();
+    refreshOrder (processor.getModuleOrder());
+}
+
+void Rack::refreshOrder (const ModuleOrder& newOrder)
+{
+    order = newOrder;
     resized();
 }
 
@@ -355,6 +361,7 @@ void Rack::dropCard (RackCard& card, juce::Point<int> point)
     const auto target = slotAt (point);
     draggedCard = nullptr;
     targetSlot = -1;
+    bool changed = false;
 
     if (target >= 1)
     {
@@ -367,11 +374,15 @@ void Rack::dropCard (RackCard& card, juce::Point<int> point)
         {
             processor.undoManager.beginNewTransaction ("Effect order");
             processor.setModuleOrder (result);
+            changed = true;
         }
     }
 
     refreshOrder();
     repaint();
+
+    if (changed && onOrderChanged)
+        onOrderChanged();
 }
 
 void Rack::paintOverChildren (juce::Graphics& g)

@@ -9,6 +9,7 @@
 #include "v2/GateSteps.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,12 +80,19 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    // Takes the processor's order and lays the cards out by it; the editor calls it
-    // whenever it sees the order change.
+    // Takes the processor's order and lays the cards out by it.
     void refreshOrder();
+
+    // The same with an order already read: the editor's poll passes the one its view
+    // of the processor holds, so a frame never waits on the processor's state lock.
+    void refreshOrder (const ModuleOrder& newOrder);
 
     juce::Rectangle<int> slotBounds (int slot) const;
     int slotAt (juce::Point<int> point) const;
+
+    // Called after a drop has changed the module order; the editor refreshes its view
+    // of the processor at once, so its poll never mistakes a stale view for news.
+    std::function<void()> onOrderChanged;
 
     // From the cards only.
     void dragCard (RackCard& card, juce::Point<int> point);
