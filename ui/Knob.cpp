@@ -245,7 +245,9 @@ void UlvakKnob::mouseDown (const juce::MouseEvent& e)
     context->beginUndoTransaction (row);
     dragging = true;
     dragStartValue = parameter->getValue();
-    pressScreenPosition = e.source.getScreenPosition();
+    // Where the press happened, not where the pointer is by the time the press is
+    // handled: a pointer already moving on would be put back at the wrong place.
+    pressScreenPosition = e.source.getLastMouseDownPosition();
     press.animateTo (1.0f, ThemeManager::instance().motion.press, easeOutQuart);
     dragSource = e.source;
     e.source.enableUnboundedMouseMovement (true);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -214,6 +215,107 @@ TEST_F (HostWindowTest, InstanceGoesWithItsEditorOpenWhileARenderRuns)
 
     settle (100);
     SUCCEED();
+}
+
+// What the host sees of every parameter's gestures: a begin inside an open one, or an
+// end without one, is counted as a fault.
+struct HostGestures : juce::AudioProcessorParameter::Listener
+{
+    explicit HostGestures (juce::AudioProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~HostGestures() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int, float) override {}
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        auto& open = openGestures[index];
+        faults += (starting ? open : ! open) ? 1 : 0;
+        open = starting;
+        ++(starting ? begins : ends)[index];
+    }
+
+    int stillOpen() const
+    {
+        int n = 0;
+        for (const auto& entry : openGestures)
+            n += entry.second ? 1 : 0;
+        return n;
+    }
+
+    juce::AudioProcessor& processor;
+    std::map<int, bool> openGestures;
+    std::map<int, int> begins, ends;
+    int faults = 0;
+};
+
+// A knob of the space panel and a card of the rack, dragged with the real pointer:
+// the host sees the parameter move in one balanced gesture, the pointer comes back
+// where the knob was pressed, and the saved state holds the new module order.
+TEST_F (HostWindowTest, AKnobAndARackCardDraggedForReal)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    HostGestures gestures (*instance);
+    const float s = expectedScale();
+
+    {
+        HostWindow window (*instance);
+        ASSERT_NE (window.editor, nullptr);
+        settle (300);
+
+        // LEVEL: the space panel at (16, 358), the knob at (196, 110) in it, its
+        // square's centre at (46, 50) in the knob.
+        auto* level = instance->getParameters()[7];
+        ASSERT_EQ (level->getName (64), "Level");
+        const auto before = level->getValue();
+        const auto storedBefore = parameterProperty (*instance, "level");
+        const auto knob = window.screenPoint (258.0f, 518.0f, s);
+        ASSERT_TRUE (x11::drag (knob, knob - juce::Point<int> (0, 44), 11));
+        ASSERT_TRUE (pumpUntil ([&] { return gestures.ends[7] == 1; }, 10000)) << gestures.ends[7];
+
+        // 44 screen pixels are 44 / s design pixels, of 220 for the whole travel.
+        EXPECT_NEAR (level->getValue(), before + 44.0f / (s * 220.0f), 0.012f);
+        EXPECT_EQ (gestures.begins[7], 1);
+        EXPECT_EQ (gestures.faults, 0);
+        EXPECT_EQ (gestures.stillOpen(), 0);
+        settle (200);   // the pointer's move back reaches the server with the next requests
+        const auto location = x11::runTool ({ "xdotool", "getmouselocation", "--shell" }).output;
+        EXPECT_TRUE (location.contains ("X=" + juce::String (knob.x) + "\n") && location.contains ("Y=" + juce::String (knob.y) + "\n"))
+            << location << " vs " << knob.toString();
+        EXPECT_TRUE (pumpUntil ([&] { return parameterProperty (*instance, "level") != storedBefore; }, 10000))
+            << parameterProperty (*instance, "level");
+
+        // A real double-click resets it, in gestures that never nest.
+        ASSERT_TRUE (x11::doubleClick (knob));
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (level->getValue() - 0.8f) < 1.0e-4f; }, 10000)) << level->getValue();
+        settle (200);
+        EXPECT_EQ (gestures.faults, 0);
+        EXPECT_EQ (gestures.stillOpen(), 0);
+
+        // GRIT by its grip (rack at (326, 358), slot 2 at (332, 34)) onto slot 5's centre.
+        const auto grip = window.screenPoint (668.0f, 404.0f, s);
+        const auto slot5 = window.screenPoint (575.0f, 608.0f, s);
+        ASSERT_TRUE (x11::drag (grip, slot5, 12));
+        const auto order = [&] { return vesperon::hosttest::sessionOf (stateOf (*instance)).getChildWithName ("PARAMETERS").getProperty ("effectOrder").toString(); };
+        EXPECT_TRUE (pumpUntil ([&] { return order() == "riser,sweep,mod,trem,sat,gate,freeze"; }, 10000)) << order();
+
+        settle (300);   // the cards' repaint
+        ASSERT_TRUE (x11::grabWindow (window.windowId(), pictureFolder.getChildFile ("host-editor-after-drags.png")));
+    }
+
+    settle (100);
+    EXPECT_EQ (gestures.faults, 0);
+    EXPECT_EQ (gestures.stillOpen(), 0);
+    instance->releaseResources();
 }
 
 class HostWindowApplication : public juce::JUCEApplicationBase

@@ -106,6 +106,9 @@ RackCard::RackCard (UIContext& c, Rack* owner, int effectId) : effect (effectId)
         attachRepaint (switchParameter);
     }
 
+    // Picking a card up by its grip does not hand the keys to its ON switch.
+    setMouseClickGrabsKeyboardFocus (false);
+
     setTooltip (contents.description);
     setTitle (title);
     setDescription (contents.description);
