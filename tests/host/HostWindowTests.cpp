@@ -5,6 +5,7 @@
 //
 // JUCE windows need a running application on a bare X server, so this program is a
 // JUCEApplication that runs the GoogleTest cases from its initialise().
+#include "GestureSequence.h"
 #include "HostSupport.h"
 #include "MessageLoop.h"
 #include "XWindowTools.h"
@@ -12,9 +13,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 
 namespace
 {
@@ -217,46 +218,6 @@ TEST_F (HostWindowTest, InstanceGoesWithItsEditorOpenWhileARenderRuns)
     SUCCEED();
 }
 
-// What the host sees of every parameter's gestures: a begin inside an open one, or an
-// end without one, is counted as a fault.
-struct HostGestures : juce::AudioProcessorParameter::Listener
-{
-    explicit HostGestures (juce::AudioProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-
-    ~HostGestures() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-
-    void parameterValueChanged (int, float) override {}
-
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        auto& open = openGestures[index];
-        faults += (starting ? open : ! open) ? 1 : 0;
-        open = starting;
-        ++(starting ? begins : ends)[index];
-    }
-
-    int stillOpen() const
-    {
-        int n = 0;
-        for (const auto& entry : openGestures)
-            n += entry.second ? 1 : 0;
-        return n;
-    }
-
-    juce::AudioProcessor& processor;
-    std::map<int, bool> openGestures;
-    std::map<int, int> begins, ends;
-    int faults = 0;
-};
-
 // A knob of the space panel and a card of the rack, dragged with the real pointer:
 // the host sees the parameter move in one balanced gesture, the pointer comes back
 // where the knob was pressed, and the saved state holds the new module order.
@@ -264,7 +225,12 @@ TEST_F (HostWindowTest, AKnobAndARackCardDraggedForReal)
 {
     auto instance = load();
     ASSERT_NE (instance, nullptr);
-    HostGestures gestures (*instance);
+    vesperon::test::GestureSequence gestures (*instance);
+    const auto countOf = [&gestures] (int index, char kind)
+    {
+        const auto seen = gestures.of (index);
+        return std::count (seen.begin(), seen.end(), kind);
+    };
     const float s = expectedScale();
 
     {
@@ -280,13 +246,12 @@ TEST_F (HostWindowTest, AKnobAndARackCardDraggedForReal)
         const auto storedBefore = parameterProperty (*instance, "level");
         const auto knob = window.screenPoint (258.0f, 518.0f, s);
         ASSERT_TRUE (x11::drag (knob, knob - juce::Point<int> (0, 44), 11));
-        ASSERT_TRUE (pumpUntil ([&] { return gestures.ends[7] == 1; }, 10000)) << gestures.ends[7];
+        ASSERT_TRUE (pumpUntil ([&] { return countOf (7, 'E') == 1; }, 10000)) << gestures.of (7);
 
         // 44 screen pixels are 44 / s design pixels, of 220 for the whole travel.
         EXPECT_NEAR (level->getValue(), before + 44.0f / (s * 220.0f), 0.012f);
-        EXPECT_EQ (gestures.begins[7], 1);
-        EXPECT_EQ (gestures.faults, 0);
-        EXPECT_EQ (gestures.stillOpen(), 0);
+        EXPECT_EQ (countOf (7, 'B'), 1) << gestures.of (7);
+        EXPECT_EQ (gestures.balance(), "");
         settle (200);   // the pointer's move back reaches the server with the next requests
         const auto location = x11::runTool ({ "xdotool", "getmouselocation", "--shell" }).output;
         EXPECT_TRUE (location.contains ("X=" + juce::String (knob.x) + "\n") && location.contains ("Y=" + juce::String (knob.y) + "\n"))
@@ -298,8 +263,7 @@ TEST_F (HostWindowTest, AKnobAndARackCardDraggedForReal)
         ASSERT_TRUE (x11::doubleClick (knob));
         EXPECT_TRUE (pumpUntil ([&] { return std::abs (level->getValue() - 0.8f) < 1.0e-4f; }, 10000)) << level->getValue();
         settle (200);
-        EXPECT_EQ (gestures.faults, 0);
-        EXPECT_EQ (gestures.stillOpen(), 0);
+        EXPECT_EQ (gestures.balance(), "");
 
         // GRIT by its grip (rack at (326, 358), slot 2 at (332, 34)) onto slot 5's centre.
         const auto grip = window.screenPoint (668.0f, 404.0f, s);
@@ -313,8 +277,7 @@ TEST_F (HostWindowTest, AKnobAndARackCardDraggedForReal)
     }
 
     settle (100);
-    EXPECT_EQ (gestures.faults, 0);
-    EXPECT_EQ (gestures.stillOpen(), 0);
+    EXPECT_EQ (gestures.balance(), "");
     instance->releaseResources();
 }
 

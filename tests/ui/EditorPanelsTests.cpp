@@ -1,5 +1,5 @@
 #include "EditorTestSupport.h"
-#include "GestureSequence.h"
+#include "SequenceFixture.h"
 #include "VesperonEditor.h"
 
 #include <gtest/gtest.h>

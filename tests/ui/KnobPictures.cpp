@@ -1,5 +1,5 @@
 // Knobs and the value readout in every skin at scale 1 and 2, written as PNGs.
-#include "GestureSequence.h"
+#include "SequenceFixture.h"
 #include "Knob.h"
 #include "PictureSupport.h"
 #include "TestTheme.h"

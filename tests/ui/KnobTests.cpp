@@ -1,4 +1,4 @@
-#include "GestureSequence.h"
+#include "SequenceFixture.h"
 #include "Knob.h"
 #include "Skins.h"
 #include "TestTheme.h"

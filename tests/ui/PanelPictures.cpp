@@ -1,6 +1,6 @@
 // The space panel and the rack, with some modules on and a card mid-drag, in every
 // skin at scale 1 and 2, written as PNGs beside the other controls' pictures.
-#include "GestureSequence.h"
+#include "SequenceFixture.h"
 #include "PictureSupport.h"
 #include "TestTheme.h"
 #include "v2/Rack.h"

@@ -1,5 +1,5 @@
 #include "EffectNames.h"
-#include "GestureSequence.h"
+#include "SequenceFixture.h"
 #include "v2/Rack.h"
 #include "VesperonProcessor.h"
 

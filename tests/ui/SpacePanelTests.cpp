@@ -1,4 +1,4 @@
-#include "GestureSequence.h"
+#include "SequenceFixture.h"
 #include "v2/SpacePanel.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "GestureSequence.h"
+#include "SequenceFixture.h"
 #include "ValueReadout.h"
 
 #include <gtest/gtest.h>

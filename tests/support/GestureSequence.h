@@ -1,9 +1,13 @@
 #pragma once
 
-// The order in which the host sees one control's gestures and changes, for the mouse
-// sequences of the knob, the readout and the rack; and mouse events of a drag.
-#include "ControlTestSupport.h"
+// The order in which a host sees the gestures and value changes of a processor's
+// parameters, for checking that every mouse sequence gives balanced gestures; and the
+// mouse events of a drag, made by hand. Needs only JUCE, so in-process control tests
+// and the hosted bundle's tests share it.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <string>
 
 namespace vesperon::test
@@ -84,15 +88,4 @@ inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> posit
              &c, &c, now, pressedAt, now, clicks, position != pressedAt };
 }
 
-struct SequenceFixture : ControlFixture
-{
-    GestureSequence events { processor };
-
-    juce::RangedAudioParameter& parameter (int r) { return parameterAt (r); }
-
-    // The parameter's index as the host knows it.
-    int hostIndex (int r) { return parameterAt (r).getParameterIndex(); }
-
-    juce::String transaction() const { return processor.undoManager.getCurrentTransactionName(); }
-};
 }
