@@ -14,6 +14,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -214,6 +217,46 @@ TEST_F (HostWindowTest, InstanceGoesWithItsEditorOpenWhileARenderRuns)
 
     settle (100);
     SUCCEED();
+}
+
+// The process's CPU time over the next 10 s, as a share of one core, while the
+// message loop sleeps until each next event as a host's idle loop does.
+double idleCpuShare()
+{
+    const auto cpuSeconds = []
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+             + 1.0e-6 * static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+
+    const auto startCpu = cpuSeconds();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
+        juce::dispatchNextMessageOnSystemQueue (false);
+
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    return 100.0 * (cpuSeconds() - startCpu) / seconds;
+}
+
+// Not a test (run it with --gtest_also_run_disabled_tests): the process's CPU time
+// over 10 s with the instance alone, then with its editor open and idle, as a share
+// of one core.
+TEST_F (HostWindowTest, DISABLED_IdleCpuWithTheEditorOpen)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    settle (1000);
+    const auto alone = idleCpuShare();
+
+    HostWindow window (*instance);
+    ASSERT_NE (window.editor, nullptr);
+    settle (1000);
+    const auto withEditor = idleCpuShare();
+
+    std::cout << "idle CPU over 10 s, % of a core: instance alone " << alone << ", editor open " << withEditor << std::endl;
 }
 
 class HostWindowApplication : public juce::JUCEApplicationBase
