@@ -3,10 +3,11 @@
 // grabbed from the server into a PNG, driven by real pointer and key events, closed
 // and reopened, and torn down with its instance while a render runs.
 //
-// JUCE windows need a running application on a bare X server, so this program is a
-// JUCEApplication that runs the GoogleTest cases from its initialise().
+// JUCE windows need a running application on a bare X server, so the GoogleTest
+// cases run inside one.
 #include "HostSupport.h"
 #include "MessageLoop.h"
+#include "TestApplication.h"
 #include "XWindowTools.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -108,21 +109,10 @@ protected:
     {
         const auto hostState = stateOf (instance);
         auto session = vesperon::hosttest::sessionOf (hostState);
-        constexpr int frames = 441000;
-        juce::MemoryBlock pcm;
-
-        for (int i = 0; i < frames; ++i)
+        session.appendChild (vesperon::hosttest::takeTree (441000, 44100.0, [] (int i)
         {
-            const auto s = (juce::int16) std::lround (12000.0 * std::sin (0.031 * i) * std::exp (-1.0e-4 * (i % 22050)));
-            const juce::int16 frame[] = { s, (juce::int16) -s };
-            pcm.append (frame, sizeof (frame));
-        }
-
-        juce::ValueTree take ("TAKE");
-        take.setProperty ("sampleRate", 44100.0, nullptr);
-        take.setProperty ("length", frames, nullptr);
-        take.setProperty ("pcm16", pcm.toBase64Encoding(), nullptr);
-        session.appendChild (take, nullptr);
+            return 12000.0 * std::sin (0.031 * i) * std::exp (-1.0e-4 * (i % 22050));
+        }), nullptr);
         return vesperon::hosttest::withPluginBytes (hostState, vesperon::hosttest::containerOf (session));
     }
 };
@@ -259,43 +249,10 @@ TEST_F (HostWindowTest, DISABLED_IdleCpuWithTheEditorOpen)
     std::cout << "idle CPU over 10 s, % of a core: instance alone " << alone << ", editor open " << withEditor << std::endl;
 }
 
-class HostWindowApplication : public juce::JUCEApplicationBase
-{
-public:
-    const juce::String getApplicationName() override { return "host_window_tests"; }
-    const juce::String getApplicationVersion() override { return "1.1.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise (const juce::String&) override
-    {
-        // The cases run once the application's message loop is up.
-        juce::MessageManager::callAsync ([this]
-        {
-            const int result = RUN_ALL_TESTS();
-
-            // Once a hosted editor has come and gone, JUCE 7's dispatch loop here can
-            // miss its own quit message (seen with stdin not a terminal, as under
-            // ctest) and wait for ever. End the program here instead, after the
-            // shutdown steps the loop would have taken.
-            shutdown();
-            juce::DeletedAtShutdown::deleteAll();
-            juce::MessageManager::deleteInstance();
-            std::exit (result);
-        });
-    }
-
-    void shutdown() override {}
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-};
 }
 
 int main (int argc, char* argv[])
 {
     ::testing::InitGoogleTest (&argc, argv);
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new HostWindowApplication(); };
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    return vesperon::test::runAsJuceApplication (argc, argv, [] (const juce::StringArray&) { return RUN_ALL_TESTS(); });
 }
