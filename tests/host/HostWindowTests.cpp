@@ -104,12 +104,12 @@ protected:
         return vesperon::hosttest::sessionOf (stateOf (instance)).getChildWithName ("PARAMETERS").getProperty ("dragMode").toString();
     }
 
-    // A state holding a take of ten seconds, so that loading it starts a long render.
-    static juce::MemoryBlock stateWithTake (juce::AudioPluginInstance& instance)
+    // The instance's state with a take of the given length added: loading it starts a render.
+    static juce::MemoryBlock stateWithTake (juce::AudioPluginInstance& instance, int frames)
     {
         const auto hostState = stateOf (instance);
         auto session = vesperon::hosttest::sessionOf (hostState);
-        session.appendChild (vesperon::hosttest::takeTree (441000, 44100.0, [] (int i)
+        session.appendChild (vesperon::hosttest::takeTree (frames, 44100.0, [] (int i)
         {
             return 12000.0 * std::sin (0.031 * i) * std::exp (-1.0e-4 * (i % 22050));
         }), nullptr);
@@ -154,20 +154,29 @@ TEST_F (HostWindowTest, OpensAtTheScaleRuleIsDrivenByPointerAndKeysAndReopensAtI
 
         ASSERT_TRUE (x11::grabWindow (window.windowId(), pictureFolder.getChildFile ("host-editor-phrase-on.png")));
 
-        // A parameter change from the host, then Ctrl+Z in the editor takes it back.
-        auto* shape = instance->getParameters()[5];
-        ASSERT_EQ (shape->getName (64), "Shape");
-        const auto before = parameterProperty (*instance, "shape");
-        shape->setValueNotifyingHost (0.9f);
-        runBlock (*instance);
-        ASSERT_TRUE (pumpUntil ([&] { return parameterProperty (*instance, "shape") != before; }, 10000));
+        // A user's edit with the real pointer: once the render of a take of one second
+        // shows, the display's length bar (at the swell's start, 220 pixels per second
+        // left of the drop line) dragged 150 units to the left asks for one bar instead
+        // of a half. Ctrl+Z in the editor takes it back.
+        const auto withTake = stateWithTake (*instance, 44100);
+        instance->setStateInformation (withTake.getData(), (int) withTake.getSize());
+        const auto before = parameterProperty (*instance, "lengthSync");
+        const auto lengthBar = window.screenPoint (16.0f + 12.0f + 0.62f * 944.0f - 220.0f, 187.0f, s);
+        const auto dragged = [&]
+        {
+            x11::drag (lengthBar, lengthBar - juce::Point<int> (juce::roundToInt (150.0f * s), 0));
+            settle (100);
+            return parameterProperty (*instance, "lengthSync") != before;
+        };
+
+        ASSERT_TRUE (pumpUntil (dragged, 15000)) << "the length bar never moved; lengthSync " << before;
+        ASSERT_TRUE (x11::grabWindow (window.windowId(), pictureFolder.getChildFile ("host-editor-render.png")));
 
         ASSERT_TRUE (x11::click (window.screenPoint (500.0f, 600.0f, s)));   // the background: the editor takes the keys
         settle (200);
         ASSERT_TRUE (x11::key ("ctrl+z"));
-        EXPECT_TRUE (pumpUntil ([&] { return parameterProperty (*instance, "shape") == before; }, 10000))
-            << parameterProperty (*instance, "shape") << " vs " << before;
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (shape->getValue() - 0.5f) < 1.0e-3f; }, 10000)) << shape->getValue();
+        EXPECT_TRUE (pumpUntil ([&] { return parameterProperty (*instance, "lengthSync") == before; }, 10000))
+            << parameterProperty (*instance, "lengthSync") << " vs " << before;
     }
 
     settle (200);
@@ -192,7 +201,7 @@ TEST_F (HostWindowTest, InstanceGoesWithItsEditorOpenWhileARenderRuns)
     {
         auto instance = load();
         ASSERT_NE (instance, nullptr);
-        const auto withTake = stateWithTake (*instance);
+        const auto withTake = stateWithTake (*instance, 441000);   // ten seconds: a long render
 
         auto window = std::make_unique<HostWindow> (*instance);
         ASSERT_NE (window->editor, nullptr);
