@@ -351,9 +351,23 @@ void Rack::dragCard (RackCard& card, juce::Point<int> point)
         card.toFront (false);
     }
 
+    // Moving the card repaints where it was and where it goes; the outline needs only
+    // its old and new slot, so a drag frame never repaints the whole rack.
     card.setCentrePosition (point);
-    targetSlot = slotAt (point);
-    repaint();
+    const auto target = slotAt (point);
+
+    if (target != targetSlot)
+    {
+        repaint (outlineArea (targetSlot));
+        repaint (outlineArea (target));
+        targetSlot = target;
+    }
+}
+
+juce::Rectangle<int> Rack::outlineArea (int slot) const
+{
+    // The outline's stroke reaches 3 pixels outside the slot; one more for smoothing.
+    return slot >= 1 ? slotBounds (slot).expanded (4) : juce::Rectangle<int>();
 }
 
 void Rack::dropCard (RackCard& card, juce::Point<int> point)

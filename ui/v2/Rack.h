@@ -105,6 +105,8 @@ public:
     int getTargetSlot() const noexcept { return targetSlot; }
 
 private:
+    juce::Rectangle<int> outlineArea (int slot) const;
+
     UIContext& context;
     VesperonProcessor& processor;
     std::unique_ptr<RackCard> tailCard;
