@@ -26,6 +26,14 @@ struct Fixture
             processor.parameters.getParameter (id)->setValueNotifyingHost (1.0f);
         editor = std::make_unique<VesperonEditor> (processor);
     }
+
+    // The editor at a scale, and an image of its size to paint frames into.
+    juce::Image openAt (float scale)
+    {
+        const auto size = editorSizeForScale (scale);
+        editor->setSize (size.x, size.y);
+        return { juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType() };
+    }
 };
 
 Fixture& fixture()
@@ -46,9 +54,7 @@ void knobDragFrame (benchmark::State& state)
 {
     auto& f = fixture();
     const float scale = static_cast<float> (state.range (0)) / 10.0f;
-    const auto size = editorSizeForScale (scale);
-    f.editor->setSize (size.x, size.y);
-    juce::Image image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+    auto image = f.openAt (scale);
 
     auto& knob = *f.editor->getRack()->getCard (1)->knobs[0];
     const auto area = knob.getBoundsInParent() + knob.getParentComponent()->getPosition() + f.editor->getRack()->getPosition();
@@ -62,7 +68,7 @@ void knobDragFrame (benchmark::State& state)
         knob.mouseDrag (test::mouseEvent (knob, press - juce::Point<float> (0.0f, static_cast<float> (step)), press));
         f.editor->getAnimation().tick();
         paintArea (*f.editor, image, area, scale);
-        benchmark::DoNotOptimize (image.getPixelAt (size.x / 2, size.y / 2));
+        benchmark::DoNotOptimize (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2));
     }
 
     knob.mouseUp (test::mouseEvent (knob, press, press, {}));
@@ -72,9 +78,7 @@ void cardDragFrame (benchmark::State& state)
 {
     auto& f = fixture();
     const float scale = static_cast<float> (state.range (0)) / 10.0f;
-    const auto size = editorSizeForScale (scale);
-    f.editor->setSize (size.x, size.y);
-    juce::Image image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+    auto image = f.openAt (scale);
 
     auto& rack = *f.editor->getRack();
     auto& card = *rack.getCard (3);
@@ -91,7 +95,7 @@ void cardDragFrame (benchmark::State& state)
         card.mouseDrag (test::mouseEvent (card, (to - card.getPosition()).toFloat(), (pressAt - card.getPosition()).toFloat()));
         const auto dirty = before.getUnion (card.getBounds()).getUnion (rack.slotBounds (juce::jmax (rack.getTargetSlot(), 1)).expanded (4));
         paintArea (*f.editor, image, dirty + rack.getPosition(), scale);
-        benchmark::DoNotOptimize (image.getPixelAt (size.x / 2, size.y / 2));
+        benchmark::DoNotOptimize (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2));
     }
 
     card.mouseUp (test::mouseEvent (card, (pressAt - card.getPosition()).toFloat(), (pressAt - card.getPosition()).toFloat(), {}));
