@@ -138,6 +138,18 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     // Later children lie above earlier ones: "+ PHRASE" above the display.
     canvas.addAndMakeVisible (*phraseToggle);
 
+    spacePanel = std::make_unique<ui::v2::SpacePanel> (context);
+    canvas.addAndMakeVisible (*spacePanel);
+
+    rack = std::make_unique<ui::v2::Rack> (context, p);
+    rack->onOrderChanged = [this]
+    {
+        // When a host call holds the state just now, the next tick publishes the order.
+        processorRef.refreshEditorView();
+        syncFromProcessor();
+    };
+    canvas.addAndMakeVisible (*rack);
+
     watcher = std::make_unique<Watcher> (animation, *this);
     canvas.addChildComponent (*watcher);
 
@@ -165,18 +177,20 @@ VesperonEditor::~VesperonEditor()
 
     // Children go in the reverse order of their creation.
     watcher.reset();
+    rack.reset();
+    spacePanel.reset();
     phraseToggle.reset();
     dropZone.reset();
 }
 
 //==============================================================================
-void VesperonEditor::paint (juce::Graphics& g)
+void VesperonEditor::paintBackground (juce::Graphics& g, int width, int height) const
 {
     auto& theme = ui::ThemeManager::instance();
     g.fillAll (theme.colour (ui::ColourToken::canvas));
 
-    const auto w = static_cast<float> (getWidth());
-    const auto h = static_cast<float> (getHeight());
+    const auto w = static_cast<float> (width);
+    const auto h = static_cast<float> (height);
     const auto palette = ui::skinPalette (ui::currentSkin);
     const juce::Rectangle<float> whole (0.0f, 0.0f, w, h);
 
@@ -187,6 +201,44 @@ void VesperonEditor::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (withAlphaByte (palette.accent500, 28), 0.0f, h,
                                              withAlphaByte (palette.accent500, 0), 0.55f * w, 0.55f * h, true));
     g.fillRect (whole);
+}
+
+const juce::Image& VesperonEditor::cachedBackground (float pixelScale)
+{
+    const int generation = ui::ThemeManager::instance().generation;
+    const int pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
+    const int pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
+
+    if (backgroundCache.getWidth() != pixelWidth || backgroundCache.getHeight() != pixelHeight
+        || backgroundGeneration != generation || backgroundSkin != ui::currentSkin || backgroundPixelScale != pixelScale)
+    {
+        backgroundCache = juce::Image (juce::Image::RGB, juce::jmax (1, pixelWidth), juce::jmax (1, pixelHeight), false,
+                                       juce::SoftwareImageType());
+        juce::Graphics cg (backgroundCache);
+        cg.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintBackground (cg, getWidth(), getHeight());
+        backgroundGeneration = generation;
+        backgroundSkin = ui::currentSkin;
+        backgroundPixelScale = pixelScale;
+    }
+
+    return backgroundCache;
+}
+
+void VesperonEditor::paint (juce::Graphics& g)
+{
+    auto& theme = ui::ThemeManager::instance();
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (pixelScale > 0.0f && pixelScale <= 8.0f)
+    {
+        const auto& background = cachedBackground (pixelScale);
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
+    }
+    else
+    {
+        paintBackground (g, getWidth(), getHeight());
+    }
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (canvas.getTransform());
@@ -219,6 +271,8 @@ void VesperonEditor::resized()
     // Each block at its design rectangle, once it exists.
     place (dropZone.get(), editorLayout::dropZone);
     place (phraseToggle.get(), editorLayout::phraseToggle);
+    place (spacePanel.get(), editorLayout::spacePanel);
+    place (rack.get(), editorLayout::rack);
 
     layoutTransportBar();
 }
@@ -302,7 +356,12 @@ void VesperonEditor::syncFromProcessor()
 
     // Module order: the rack follows.
     if (v.moduleOrder != lastModuleOrder)
+    {
         lastModuleOrder = v.moduleOrder;
+
+        if (rack != nullptr)
+            rack->refreshOrder (v.moduleOrder);
+    }
 
     // Compare slot: the top bar's A/B buttons follow.
     if (v.activeSlot != lastActiveSlot)

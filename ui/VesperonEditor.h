@@ -7,6 +7,8 @@
 #include "LookAndFeel.h"
 #include "UIContext.h"
 #include "VesperonProcessor.h"
+#include "v2/Rack.h"
+#include "v2/SpacePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -93,11 +95,24 @@ public:
 
     ui::v2::DropZone* getDropZone() noexcept { return dropZone.get(); }
     ui::GlassButton* getPhraseToggle() noexcept { return phraseToggle.get(); }
+    ui::v2::SpacePanel* getSpacePanel() noexcept { return spacePanel.get(); }
+    ui::v2::Rack* getRack() noexcept { return rack.get(); }
 
     // The view the last poll saw (never null).
     const EditorView& lastView() const noexcept { return *view; }
 
 private:
+    // The canvas colour and the two glows, which cover the whole window and change only
+    // with its size and the skin: painted once into an image at the context's pixel
+    // scale, then copied on every repaint.
+    void paintBackground (juce::Graphics& g, int width, int height) const;
+    const juce::Image& cachedBackground (float pixelScale);
+
+    juce::Image backgroundCache;
+    int backgroundGeneration = -1;
+    int backgroundSkin = -1;
+    float backgroundPixelScale = 0.0f;
+
     // "+ PHRASE" clicked: the drag mode follows its new state, and the drag buttons
     // change in the same frame.
     void onPhraseToggled();
@@ -133,6 +148,8 @@ private:
     //   rack             ui::v2::Rack               editorLayout::rack
     std::unique_ptr<ui::v2::DropZone> dropZone;
     std::unique_ptr<ui::GlassButton> phraseToggle;
+    std::unique_ptr<ui::v2::SpacePanel> spacePanel;
+    std::unique_ptr<ui::v2::Rack> rack;
     std::unique_ptr<Watcher> watcher;
 
     // The poll's memory of what the controls show.

@@ -1,0 +1,20 @@
+#pragma once
+
+// The control fixture with a record of the order of every gesture the host sees.
+#include "ControlTestSupport.h"
+#include "GestureSequence.h"
+
+namespace vesperon::test
+{
+struct SequenceFixture : ControlFixture
+{
+    GestureSequence events { processor };
+
+    juce::RangedAudioParameter& parameter (int r) { return parameterAt (r); }
+
+    // The parameter's index as the host knows it.
+    int hostIndex (int r) { return parameterAt (r).getParameterIndex(); }
+
+    juce::String transaction() const { return processor.undoManager.getCurrentTransactionName(); }
+};
+}
