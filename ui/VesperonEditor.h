@@ -5,6 +5,7 @@
 #include "EditorView.h"
 #include "GlassButton.h"
 #include "LookAndFeel.h"
+#include "TopNav.h"
 #include "UIContext.h"
 #include "VesperonProcessor.h"
 
@@ -91,11 +92,23 @@ public:
     ui::AnimationManager& getAnimation() noexcept { return animation; }
     const ui::UIContext& getContext() const noexcept { return context; }
 
+    ui::TopNav* getTopNav() noexcept { return topNav.get(); }
     ui::v2::DropZone* getDropZone() noexcept { return dropZone.get(); }
     ui::GlassButton* getPhraseToggle() noexcept { return phraseToggle.get(); }
 
     // The view the last poll saw (never null).
     const EditorView& lastView() const noexcept { return *view; }
+
+    // The skin chosen in the main menu: remembered in the settings file, applied to
+    // the theme and the look and feel, and the whole editor repainted in it.
+    void setSkin (int skin);
+
+    // "LOAD AUDIO FILE..." from the main menu. The file chooser is not built yet:
+    // this does nothing for now.
+    void chooseAudioFile();
+
+    // The skins the main menu offers, by index, as the user reads them.
+    static juce::StringArray skinDisplayNames();
 
 private:
     // "+ PHRASE" clicked: the drag mode follows its new state, and the drag buttons
@@ -131,6 +144,7 @@ private:
     //   dragButton, dragSwellButton, dragTailButton transport row
     //   spacePanel       ui::v2::SpacePanel         editorLayout::spacePanel
     //   rack             ui::v2::Rack               editorLayout::rack
+    std::unique_ptr<ui::TopNav> topNav;
     std::unique_ptr<ui::v2::DropZone> dropZone;
     std::unique_ptr<ui::GlassButton> phraseToggle;
     std::unique_ptr<Watcher> watcher;
