@@ -170,6 +170,14 @@ VesperonEditor::~VesperonEditor()
     animation.stop();
     setLookAndFeel (nullptr);
 
+    // A message box or the save dialog may outlive the editor until it is answered; it
+    // falls back to the framework's look instead of keeping ours after it is gone.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); &window->getLookAndFeel() == &lookAndFeel)
+            window->setLookAndFeel (nullptr);
+
     // Children go in the reverse order of their creation.
     watcher.reset();
     phraseToggle.reset();

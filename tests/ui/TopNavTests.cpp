@@ -647,6 +647,7 @@ TEST_F (TopBar, AnswersAfterTheEditorClosedDoNothing)
         const auto width = plain (row::width);
         const auto files = presetsFolder().getNumberOfChildFiles (juce::File::findFiles);
         editor.reset();
+        EXPECT_EQ (&window->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel()) << c.what;
 
         window->exitModalState (c.answer);
         ASSERT_TRUE (test::pumpUntil ([&] { return window == nullptr; }, 5000)) << c.what << ": the window goes";

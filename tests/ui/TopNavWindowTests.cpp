@@ -46,6 +46,21 @@ juce::Point<int> entryCentre (juce::Component& menu, int k)
     return menu.getChildComponent (k)->getScreenBounds().getCentre();
 }
 
+// A menu takes a click only once it has seen the pointer over the entry for a moment.
+bool clickEntry (juce::Component& menu, int k)
+{
+    const auto where = entryCentre (menu, k);
+
+    if (! x11::movePointer (where))
+        return false;
+
+    settle (250);
+
+    // Clicked where it stands: a second "mousemove --sync" to the same place would wait
+    // for a motion that never comes.
+    return x11::xdotool ({ "click", "1" });
+}
+
 juce::AlertWindow* openAlert (const juce::String& title)
 {
     auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
@@ -131,7 +146,7 @@ TEST_F (TopBarWindow, PresetBrowserSaveDeleteAndSkinThroughThePointerAndKeys)
     const auto menuArea = menuWindows()[0]->getScreenBounds().getUnion (menuWindows()[1]->getScreenBounds());
     x11::grabScreenArea (menuArea.expanded (4), pictureFolder.getChildFile ("preset-browser-open.png"));
 
-    ASSERT_TRUE (x11::click (entryCentre (*menuWindows()[1], 0)));
+    ASSERT_TRUE (clickEntry (*menuWindows()[1], 0));
     ASSERT_TRUE (test::pumpUntil ([&] { return presets().currentIndex == picked; }, 10000));
     EXPECT_EQ (presets().currentName, table[(size_t) picked].name);
     EXPECT_GT (changes.count, 0) << "the host hears the parameters change";
@@ -147,7 +162,8 @@ TEST_F (TopBarWindow, PresetBrowserSaveDeleteAndSkinThroughThePointerAndKeys)
     ASSERT_TRUE (x11::click (window->at (520, 29)));
     ASSERT_TRUE (test::pumpUntil ([] { return menuWindows().size() == 1; }, 10000));
     auto* menu = menuWindows()[0];
-    ASSERT_TRUE (x11::click (entryCentre (*menu, menu->getNumChildComponents() - 1)));
+    ASSERT_EQ (menu->getNumChildComponents(), 6) << "no DELETE for a factory preset";
+    ASSERT_TRUE (clickEntry (*menu, menu->getNumChildComponents() - 1));
     ASSERT_TRUE (test::pumpUntil ([] { return openAlert ("SAVE PRESET") != nullptr; }, 10000));
     settle (300);
     ASSERT_TRUE (x11::click (openAlert ("SAVE PRESET")->getTextEditor ("name")->getScreenBounds().getCentre()));
@@ -166,7 +182,8 @@ TEST_F (TopBarWindow, PresetBrowserSaveDeleteAndSkinThroughThePointerAndKeys)
     ASSERT_TRUE (x11::click (window->at (520, 29)));
     ASSERT_TRUE (test::pumpUntil ([] { return menuWindows().size() == 1; }, 10000));
     menu = menuWindows()[0];
-    ASSERT_TRUE (x11::click (entryCentre (*menu, menu->getNumChildComponents() - 1)));
+    ASSERT_EQ (menu->getNumChildComponents(), 8) << "YOURS and DELETE for the user preset";
+    ASSERT_TRUE (clickEntry (*menu, menu->getNumChildComponents() - 1));
     ASSERT_TRUE (test::pumpUntil ([] { return openAlert ("DELETE PRESET") != nullptr; }, 10000));
     settle (300);
     auto* question = openAlert ("DELETE PRESET");
@@ -185,7 +202,7 @@ TEST_F (TopBarWindow, PresetBrowserSaveDeleteAndSkinThroughThePointerAndKeys)
     settle (200);
     x11::grabScreenArea (menuWindows()[0]->getScreenBounds().getUnion (menuWindows()[1]->getScreenBounds()).expanded (4),
                          pictureFolder.getChildFile ("main-menu-open.png"));
-    ASSERT_TRUE (x11::click (entryCentre (*menuWindows()[1], 7)));
+    ASSERT_TRUE (clickEntry (*menuWindows()[1], 7));
     ASSERT_TRUE (test::pumpUntil ([] { return ui::currentSkin == 6; }, 10000));
     settle (300);
 
