@@ -335,6 +335,13 @@ TEST_F (TopBar, SlotLightsFollowAHostStateLoad)
         EXPECT_FALSE (top().undoButton.isButtonEnabled());
     }
 
+    // A host's program change reaches the name through the poll; the top bar never
+    // hangs itself on the preset manager's callback.
+    EXPECT_FALSE (presets().onPresetChanged);
+    processor->setCurrentProgram (5);
+    frame();
+    EXPECT_EQ (shownName(), getFactoryPresetName (5));
+
     // A click on B, then a double-click on A: A is lit and the name is "Init".
     presets().loadFactoryPreset (4);
     top().slotBButton.click();
