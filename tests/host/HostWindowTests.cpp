@@ -3,10 +3,11 @@
 // grabbed from the server into a PNG, driven by real pointer and key events, closed
 // and reopened, and torn down with its instance while a render runs.
 //
-// JUCE windows need a running application on a bare X server, so this program is a
-// JUCEApplication that runs the GoogleTest cases from its initialise().
+// JUCE windows need a running application on a bare X server, so the GoogleTest
+// cases run inside one.
 #include "HostSupport.h"
 #include "MessageLoop.h"
+#include "TestApplication.h"
 #include "XWindowTools.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,6 +15,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -100,26 +104,15 @@ protected:
         return vesperon::hosttest::sessionOf (stateOf (instance)).getChildWithName ("PARAMETERS").getProperty ("dragMode").toString();
     }
 
-    // A state holding a take of ten seconds, so that loading it starts a long render.
-    static juce::MemoryBlock stateWithTake (juce::AudioPluginInstance& instance)
+    // The instance's state with a take of the given length added: loading it starts a render.
+    static juce::MemoryBlock stateWithTake (juce::AudioPluginInstance& instance, int frames)
     {
         const auto hostState = stateOf (instance);
         auto session = vesperon::hosttest::sessionOf (hostState);
-        constexpr int frames = 441000;
-        juce::MemoryBlock pcm;
-
-        for (int i = 0; i < frames; ++i)
+        session.appendChild (vesperon::hosttest::takeTree (frames, 44100.0, [] (int i)
         {
-            const auto s = (juce::int16) std::lround (12000.0 * std::sin (0.031 * i) * std::exp (-1.0e-4 * (i % 22050)));
-            const juce::int16 frame[] = { s, (juce::int16) -s };
-            pcm.append (frame, sizeof (frame));
-        }
-
-        juce::ValueTree take ("TAKE");
-        take.setProperty ("sampleRate", 44100.0, nullptr);
-        take.setProperty ("length", frames, nullptr);
-        take.setProperty ("pcm16", pcm.toBase64Encoding(), nullptr);
-        session.appendChild (take, nullptr);
+            return 12000.0 * std::sin (0.031 * i) * std::exp (-1.0e-4 * (i % 22050));
+        }), nullptr);
         return vesperon::hosttest::withPluginBytes (hostState, vesperon::hosttest::containerOf (session));
     }
 };
@@ -161,20 +154,29 @@ TEST_F (HostWindowTest, OpensAtTheScaleRuleIsDrivenByPointerAndKeysAndReopensAtI
 
         ASSERT_TRUE (x11::grabWindow (window.windowId(), pictureFolder.getChildFile ("host-editor-phrase-on.png")));
 
-        // A parameter change from the host, then Ctrl+Z in the editor takes it back.
-        auto* shape = instance->getParameters()[5];
-        ASSERT_EQ (shape->getName (64), "Shape");
-        const auto before = parameterProperty (*instance, "shape");
-        shape->setValueNotifyingHost (0.9f);
-        runBlock (*instance);
-        ASSERT_TRUE (pumpUntil ([&] { return parameterProperty (*instance, "shape") != before; }, 10000));
+        // A user's edit with the real pointer: once the render of a take of one second
+        // shows, the display's length bar (at the swell's start, 220 pixels per second
+        // left of the drop line) dragged 150 units to the left asks for one bar instead
+        // of a half. Ctrl+Z in the editor takes it back.
+        const auto withTake = stateWithTake (*instance, 44100);
+        instance->setStateInformation (withTake.getData(), (int) withTake.getSize());
+        const auto before = parameterProperty (*instance, "lengthSync");
+        const auto lengthBar = window.screenPoint (16.0f + 12.0f + 0.62f * 944.0f - 220.0f, 187.0f, s);
+        const auto dragged = [&]
+        {
+            x11::drag (lengthBar, lengthBar - juce::Point<int> (juce::roundToInt (150.0f * s), 0));
+            settle (100);
+            return parameterProperty (*instance, "lengthSync") != before;
+        };
+
+        ASSERT_TRUE (pumpUntil (dragged, 15000)) << "the length bar never moved; lengthSync " << before;
+        ASSERT_TRUE (x11::grabWindow (window.windowId(), pictureFolder.getChildFile ("host-editor-render.png")));
 
         ASSERT_TRUE (x11::click (window.screenPoint (500.0f, 600.0f, s)));   // the background: the editor takes the keys
         settle (200);
         ASSERT_TRUE (x11::key ("ctrl+z"));
-        EXPECT_TRUE (pumpUntil ([&] { return parameterProperty (*instance, "shape") == before; }, 10000))
-            << parameterProperty (*instance, "shape") << " vs " << before;
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (shape->getValue() - 0.5f) < 1.0e-3f; }, 10000)) << shape->getValue();
+        EXPECT_TRUE (pumpUntil ([&] { return parameterProperty (*instance, "lengthSync") == before; }, 10000))
+            << parameterProperty (*instance, "lengthSync") << " vs " << before;
     }
 
     settle (200);
@@ -199,7 +201,7 @@ TEST_F (HostWindowTest, InstanceGoesWithItsEditorOpenWhileARenderRuns)
     {
         auto instance = load();
         ASSERT_NE (instance, nullptr);
-        const auto withTake = stateWithTake (*instance);
+        const auto withTake = stateWithTake (*instance, 441000);   // ten seconds: a long render
 
         auto window = std::make_unique<HostWindow> (*instance);
         ASSERT_NE (window->editor, nullptr);
@@ -216,43 +218,50 @@ TEST_F (HostWindowTest, InstanceGoesWithItsEditorOpenWhileARenderRuns)
     SUCCEED();
 }
 
-class HostWindowApplication : public juce::JUCEApplicationBase
+// The process's CPU time over the next 10 s, as a share of one core, while the
+// message loop sleeps until each next event as a host's idle loop does.
+double idleCpuShare()
 {
-public:
-    const juce::String getApplicationName() override { return "host_window_tests"; }
-    const juce::String getApplicationVersion() override { return "1.1.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise (const juce::String&) override
+    const auto cpuSeconds = []
     {
-        // The cases run once the application's message loop is up.
-        juce::MessageManager::callAsync ([this]
-        {
-            const int result = RUN_ALL_TESTS();
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+             + 1.0e-6 * static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
 
-            // Once a hosted editor has come and gone, JUCE 7's dispatch loop here can
-            // miss its own quit message (seen with stdin not a terminal, as under
-            // ctest) and wait for ever. End the program here instead, after the
-            // shutdown steps the loop would have taken.
-            shutdown();
-            juce::DeletedAtShutdown::deleteAll();
-            juce::MessageManager::deleteInstance();
-            std::exit (result);
-        });
-    }
+    const auto startCpu = cpuSeconds();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
 
-    void shutdown() override {}
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-};
+    while (juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
+        juce::dispatchNextMessageOnSystemQueue (false);
+
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    return 100.0 * (cpuSeconds() - startCpu) / seconds;
+}
+
+// Not a test (run it with --gtest_also_run_disabled_tests): the process's CPU time
+// over 10 s with the instance alone, then with its editor open and idle, as a share
+// of one core.
+TEST_F (HostWindowTest, DISABLED_IdleCpuWithTheEditorOpen)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    settle (1000);
+    const auto alone = idleCpuShare();
+
+    HostWindow window (*instance);
+    ASSERT_NE (window.editor, nullptr);
+    settle (1000);
+    const auto withEditor = idleCpuShare();
+
+    std::cout << "idle CPU over 10 s, % of a core: instance alone " << alone << ", editor open " << withEditor << std::endl;
+}
+
 }
 
 int main (int argc, char* argv[])
 {
     ::testing::InitGoogleTest (&argc, argv);
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new HostWindowApplication(); };
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    return vesperon::test::runAsJuceApplication (argc, argv, [] (const juce::StringArray&) { return RUN_ALL_TESTS(); });
 }

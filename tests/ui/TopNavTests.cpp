@@ -654,6 +654,7 @@ TEST_F (TopBar, AnswersAfterTheEditorClosedDoNothing)
         const auto width = plain (row::width);
         const auto files = presetsFolder().getNumberOfChildFiles (juce::File::findFiles);
         editor.reset();
+        ASSERT_NE (window.getComponent(), nullptr) << c.what << ": still open after the editor went";
         EXPECT_EQ (&window->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel()) << c.what;
 
         window->exitModalState (c.answer);
@@ -751,6 +752,9 @@ TEST_F (RendersFolder, NoOpenerOrNoFolderIsSaidOrSkipped)
 TEST_F (TopBar, Pictures)
 {
     makeUserPresets ({ "Pads", "Night Drive" });
+    // Undo lit (a roll is in the history), redo dark: both looks in each picture.
+    top().rollButton.click();
+    EXPECT_TRUE (test::pumpUntil ([this] { return top().undoButton.isButtonEnabled(); }, 5000));
     presets().loadUserPreset ("Night Drive");
     frame();
 
@@ -780,13 +784,14 @@ TEST_F (TopBar, Pictures)
 
     top().showPresetMenu();
     ASSERT_TRUE (test::pumpUntil ([] { return topModal() != nullptr; }, 5000));
-    test::pumpUntil ([] { return false; }, 200);
     auto* menu = topModal();
+    ASSERT_NE (menu, nullptr);
     EXPECT_TRUE (test::writePng (menu->createComponentSnapshot (menu->getLocalBounds()), pictureFolder.getChildFile ("preset-browser.png")));
     dismissAll();
 
     top().onSavePresetDialogClosed (1, "bad:name");
     ASSERT_TRUE (test::pumpUntil ([] { return topModal() != nullptr; }, 5000));
     auto* box = topModal();
+    ASSERT_NE (box, nullptr);
     EXPECT_TRUE (test::writePng (box->createComponentSnapshot (box->getLocalBounds()), pictureFolder.getChildFile ("warning-box.png")));
 }

@@ -8,7 +8,7 @@
 #include "PresetManager.h"
 #include "UserPresetFiles.h"
 #include "VesperonEditor.h"
-#include "WindowTestApplication.h"
+#include "TestApplication.h"
 #include "XWindowTools.h"
 
 #include <gtest/gtest.h>
@@ -229,5 +229,6 @@ TEST_F (TopBarWindow, PresetBrowserSaveDeleteAndSkinThroughThePointerAndKeys)
 
 int main (int argc, char* argv[])
 {
-    return test::runTestsInApplication (argc, argv, "ui_topbar_tests");
+    ::testing::InitGoogleTest (&argc, argv);
+    return test::runAsJuceApplication (argc, argv, [] (const juce::StringArray&) { return RUN_ALL_TESTS(); });
 }
