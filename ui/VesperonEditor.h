@@ -163,7 +163,7 @@ private:
     // The poll's memory of what the controls show.
     std::shared_ptr<const EditorView> view;
     ModuleOrder lastModuleOrder {};
-    bool fileDragOver = false;
+    [[maybe_unused]] bool fileDragOver = false;   // read by the file drop, which is not built yet
     bool lastPreviewPlaying = false;
     bool lastHasTake = false;
     bool lastSeparateTail = false;
