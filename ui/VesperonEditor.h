@@ -146,10 +146,10 @@ private:
     std::unique_ptr<ui::GlassButton> phraseToggle;
     std::unique_ptr<Watcher> watcher;
 
-    // The poll's memory of what the controls show.
+    // The poll's memory of what the controls show. (The file drop adds its hover flag,
+    // fileDragOver, here.)
     std::shared_ptr<const EditorView> view;
     ModuleOrder lastModuleOrder {};
-    bool fileDragOver = false;
     bool lastPreviewPlaying = false;
     bool lastHasTake = false;
     bool lastSeparateTail = false;
