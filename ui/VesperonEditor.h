@@ -160,10 +160,10 @@ private:
     std::unique_ptr<ui::GlassButton> phraseToggle;
     std::unique_ptr<Watcher> watcher;
 
-    // The poll's memory of what the controls show.
+    // The poll's memory of what the controls show. (The file drop adds its hover flag,
+    // fileDragOver, here.)
     std::shared_ptr<const EditorView> view;
     ModuleOrder lastModuleOrder {};
-    [[maybe_unused]] bool fileDragOver = false;   // read by the file drop, which is not built yet
     bool lastPreviewPlaying = false;
     bool lastHasTake = false;
     bool lastSeparateTail = false;
