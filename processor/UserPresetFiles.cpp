@@ -28,7 +28,7 @@ juce::File getPresetsFolder()
 
 bool isUsablePresetName (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    if (name.isEmpty() || name == "." || name == ".." || (int) name.getNumBytesAsUTF8() > maxPresetNameBytes)
         return false;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)

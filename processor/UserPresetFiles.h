@@ -8,10 +8,15 @@ namespace vesperon
 // Where user presets live; created (with its parents) on every call when missing.
 juce::File getPresetsFolder();
 
-// A name the preset files may use: not empty, not "." or "..", no path separator
-// and no control character. Names reach us from projects and slots as well as from
-// the save dialog, so the check lives here rather than in the dialog.
+// A name the preset files may use: not empty, not "." or "..", no path separator,
+// no control character, and short enough that the file and the temporary file it is written
+// through both fit a file name of 255 bytes. Names reach us from projects and slots
+// as well as from the save dialog, so the check lives here and the dialog asks it.
 bool isUsablePresetName (const juce::String& name);
+
+// The longest usable name, in UTF-8 bytes: 255 less ".reverb" and the "_temp"
+// and eight hex digits of the temporary file.
+constexpr int maxPresetNameBytes = 255 - 7 - 13;
 
 // The file of a preset name directly inside the folder, or juce::File() when the
 // name is not usable or would not land in that folder.

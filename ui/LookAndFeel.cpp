@@ -52,4 +52,60 @@ juce::Font LookAndFeel::getPopupMenuFont()
 {
     return themeFont (TextStyleId::control).withHeight (15.0f);
 }
+
+juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                   const juce::String& button1, const juce::String& button2,
+                                                   const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                   int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
+                                                            iconType, numButtons, associatedComponent);
+    window->setLookAndFeel (this);
+    return window;
+}
+
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                juce::TextLayout& textLayout)
+{
+    // The window lays its text out from x = 80 (its icon column) and y = 30.
+    constexpr int iconColumn = 80;
+    constexpr float cornerSize = 4.0f;
+    const auto& theme = ThemeManager::instance();
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    int textLeft = bounds.getX();
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> icon (20.0f, 26.0f, 40.0f, 40.0f);
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        juce::Path shape;
+
+        if (warning)
+            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+        else
+            shape.addEllipse (icon);
+
+        g.setColour (theme.colour (warning ? ColourToken::danger : ColourToken::accent500));
+        g.fillPath (shape.createPathWithRoundedCorners (4.0f));
+
+        const auto mark = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? "i" : (warning ? "!" : "?");
+        g.setColour (theme.colour (ColourToken::canvas));
+        g.setFont (withBold (plainFont (24.0f)));
+        g.drawText (mark, icon.withTrimmedTop (warning ? 8.0f : 0.0f), juce::Justification::centred, false);
+
+        textLeft += iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (textLeft, 30, bounds.getWidth() - (textLeft - bounds.getX()),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
+}
 }

@@ -122,6 +122,13 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     canvas.setInterceptsMouseClicks (false, true);
 
     // Children join the canvas here, in the order of the member list.
+    topNav = std::make_unique<ui::TopNav> (context, p);
+    topNav->onLoadAudioFile = [this] { chooseAudioFile(); };
+    topNav->skinNames = skinDisplayNames();
+    topNav->getCurrentSkin = [] { return ui::currentSkin; };
+    topNav->onSkinChosen = [this] (int skin) { setSkin (skin); };
+    canvas.addAndMakeVisible (*topNav);
+
     dropZone = std::make_unique<ui::v2::DropZone> (context, p);
     canvas.addAndMakeVisible (*dropZone);
 
@@ -175,12 +182,21 @@ VesperonEditor::~VesperonEditor()
     animation.stop();
     setLookAndFeel (nullptr);
 
+    // A message box or the save dialog may outlive the editor until it is answered; it
+    // falls back to the framework's look instead of keeping ours after it is gone.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); &window->getLookAndFeel() == &lookAndFeel)
+            window->setLookAndFeel (nullptr);
+
     // Children go in the reverse order of their creation.
     watcher.reset();
     rack.reset();
     spacePanel.reset();
     phraseToggle.reset();
     dropZone.reset();
+    topNav.reset();
 }
 
 //==============================================================================
@@ -269,6 +285,7 @@ void VesperonEditor::resized()
         (static_cast<float> (height) - 700.0f * scale) * 0.5f));
 
     // Each block at its design rectangle, once it exists.
+    place (topNav.get(), editorLayout::topNav);
     place (dropZone.get(), editorLayout::dropZone);
     place (phraseToggle.get(), editorLayout::phraseToggle);
     place (spacePanel.get(), editorLayout::spacePanel);
@@ -323,6 +340,26 @@ void VesperonEditor::onPhraseToggled()
 }
 
 //==============================================================================
+juce::StringArray VesperonEditor::skinDisplayNames()
+{
+    return { "Hardstyle", "Uptempo", "Euphoric", "Rawstyle", "Midnight", "Inferno", "Daylight (light)", "Paper (light)" };
+}
+
+void VesperonEditor::setSkin (int skin)
+{
+    ui::currentSkin = skin;
+    ui::writeSavedSkin (skin);
+    ui::applySkin();
+    lookAndFeel.applyTheme();
+    sendLookAndFeelChange();
+    repaint();
+}
+
+void VesperonEditor::chooseAudioFile()
+{
+}
+
+//==============================================================================
 void VesperonEditor::syncFromProcessor()
 {
     view = processorRef.getEditorView();
@@ -365,7 +402,16 @@ void VesperonEditor::syncFromProcessor()
 
     // Compare slot: the top bar's A/B buttons follow.
     if (v.activeSlot != lastActiveSlot)
+    {
         lastActiveSlot = v.activeSlot;
+
+        if (topNav != nullptr)
+            topNav->refreshSlotButtons();
+    }
+
+    // The preset name follows the view (a host's program change, a slot switch).
+    if (topNav != nullptr)
+        topNav->refreshFromView (v);
 
     firstPoll = false;
 }

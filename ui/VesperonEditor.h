@@ -5,6 +5,7 @@
 #include "EditorView.h"
 #include "GlassButton.h"
 #include "LookAndFeel.h"
+#include "TopNav.h"
 #include "UIContext.h"
 #include "VesperonProcessor.h"
 #include "v2/Rack.h"
@@ -93,6 +94,7 @@ public:
     ui::AnimationManager& getAnimation() noexcept { return animation; }
     const ui::UIContext& getContext() const noexcept { return context; }
 
+    ui::TopNav* getTopNav() noexcept { return topNav.get(); }
     ui::v2::DropZone* getDropZone() noexcept { return dropZone.get(); }
     ui::GlassButton* getPhraseToggle() noexcept { return phraseToggle.get(); }
     ui::v2::SpacePanel* getSpacePanel() noexcept { return spacePanel.get(); }
@@ -100,6 +102,17 @@ public:
 
     // The view the last poll saw (never null).
     const EditorView& lastView() const noexcept { return *view; }
+
+    // The skin chosen in the main menu: remembered in the settings file, applied to
+    // the theme and the look and feel, and the whole editor repainted in it.
+    void setSkin (int skin);
+
+    // "LOAD AUDIO FILE..." from the main menu. The file chooser is not built yet:
+    // this does nothing for now.
+    void chooseAudioFile();
+
+    // The skins the main menu offers, by index, as the user reads them.
+    static juce::StringArray skinDisplayNames();
 
 private:
     // The canvas colour and the two glows, which cover the whole window and change only
@@ -146,16 +159,17 @@ private:
     //   dragButton, dragSwellButton, dragTailButton transport row
     //   spacePanel       ui::v2::SpacePanel         editorLayout::spacePanel
     //   rack             ui::v2::Rack               editorLayout::rack
+    std::unique_ptr<ui::TopNav> topNav;
     std::unique_ptr<ui::v2::DropZone> dropZone;
     std::unique_ptr<ui::GlassButton> phraseToggle;
     std::unique_ptr<ui::v2::SpacePanel> spacePanel;
     std::unique_ptr<ui::v2::Rack> rack;
     std::unique_ptr<Watcher> watcher;
 
-    // The poll's memory of what the controls show.
+    // The poll's memory of what the controls show. (The file drop adds its hover flag,
+    // fileDragOver, here.)
     std::shared_ptr<const EditorView> view;
     ModuleOrder lastModuleOrder {};
-    bool fileDragOver = false;
     bool lastPreviewPlaying = false;
     bool lastHasTake = false;
     bool lastSeparateTail = false;

@@ -1,0 +1,203 @@
+// The top bar's preset browser: the menu of factory and user presets, the save
+// dialog and the delete question.
+#include "TopNav.h"
+
+#include "FactoryPresets.h"
+#include "PresetManager.h"
+#include "UserPresetFiles.h"
+#include "VesperonProcessor.h"
+
+namespace vesperon::ui
+{
+
+namespace
+{
+    const juce::String forbiddenNameCharacters ("\\/:*?\"<>|");
+}
+
+bool TopNav::isAcceptedPresetName (const juce::String& name)
+{
+    return isUsablePresetName (name) && ! name.containsAnyOf (forbiddenNameCharacters);
+}
+
+juce::PopupMenu TopNav::buildPresetMenu() const
+{
+    const auto view = processor.getEditorView();
+    const auto& presets = getFactoryPresets();
+    const int factoryCount = static_cast<int> (presets.size());
+
+    juce::PopupMenu menu;
+
+    for (const auto& category : getFactoryPresetCategories())
+    {
+        juce::PopupMenu sub;
+
+        for (int i = 0; i < factoryCount; ++i)
+            if (presets[static_cast<size_t> (i)].category == category)
+                sub.addItem (i + 1, presets[static_cast<size_t> (i)].name.toUpperCase(), true, view->presetIndex == i);
+
+        menu.addSubMenu (category.toUpperCase(), sub, true);
+    }
+
+    if (! view->userPresetNames.isEmpty())
+    {
+        juce::PopupMenu yours;
+
+        for (int k = 0; k < view->userPresetNames.size(); ++k)
+            yours.addItem (factoryCount + k + 1, view->userPresetNames[k].toUpperCase(), true, view->presetIndex == factoryCount + k);
+
+        menu.addSubMenu ("YOURS", yours, true);
+    }
+
+    menu.addSeparator();
+    menu.addItem (saveAsId, "SAVE AS...", true, false);
+
+    // Only a name the user list holds, spelt exactly so: after ROLL from a user preset
+    // the name is "Random", and no other preset may be deleted in its place.
+    if (view->userPresetNames.contains (view->presetName, false))
+        menu.addItem (deleteId, "DELETE THIS PRESET", true, false);
+
+    return menu;
+}
+
+void TopNav::showPresetMenu()
+{
+    const int factoryCount = getNumFactoryPresets();
+    auto menu = buildPresetMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
+                        [safe = juce::Component::SafePointer<TopNav> (this), factoryCount] (int id)
+                        {
+                            if (safe != nullptr)
+                                safe->onPresetMenuResult (id, factoryCount);
+                        });
+}
+
+void TopNav::onPresetMenuResult (int id, int factoryCount)
+{
+    if (id <= 0)
+        return;
+
+    if (id == saveAsId)
+    {
+        promptToSavePreset();
+        return;
+    }
+
+    if (id == deleteId)
+    {
+        promptToDeletePreset();
+        return;
+    }
+
+    auto& presets = *processor.presetManager;
+
+    if (id - 1 < factoryCount)
+    {
+        presets.loadFactoryPreset (id - 1);
+    }
+    else
+    {
+        // The list may have become shorter since the menu was built: an empty name
+        // loads nothing.
+        const auto names = freshView()->userPresetNames;
+        presets.loadUserPreset (names[id - factoryCount - 1]);
+    }
+
+    refreshPresetName();
+}
+
+//==============================================================================
+void TopNav::promptToSavePreset()
+{
+    // Owned by the dialog's callback from here until it runs.
+    auto* window = new juce::AlertWindow ("SAVE PRESET", "Name it. Saving over an existing name replaces it.",
+                                          juce::MessageBoxIconType::NoIcon, nullptr);
+    window->setLookAndFeel (&getLookAndFeel());
+    window->addTextEditor ("name", freshView()->presetName, {}, false);
+    window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create (
+                                 [window, safe = juce::Component::SafePointer<TopNav> (this)] (int result)
+                                 {
+                                     std::unique_ptr<juce::AlertWindow> owned (window);
+                                     const auto* editor = owned->getTextEditor ("name");
+                                     const auto typed = editor != nullptr ? editor->getText() : juce::String();
+                                     owned.reset();
+
+                                     if (safe != nullptr)
+                                         safe->onSavePresetDialogClosed (result, typed);
+                                 }),
+                             false);
+}
+
+void TopNav::onSavePresetDialogClosed (int result, const juce::String& typedName)
+{
+    if (result != 1)
+        return;
+
+    const auto name = typedName.trim();
+
+    if (name.isEmpty())
+        return;
+
+    if (! isAcceptedPresetName (name))
+    {
+        showWarning ("THAT NAME WILL NOT WORK", "A preset name cannot contain \\ / : * ? \" < > or |.");
+        return;
+    }
+
+    if (processor.presetManager->saveUserPreset (name))
+        refreshPresetName();
+}
+
+//==============================================================================
+void TopNav::promptToDeletePreset()
+{
+    const auto name = freshView()->presetName;
+
+    if (name.isEmpty())
+        return;
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle ("DELETE PRESET")
+                                      .withMessage ("Delete \"" + name + "\"? This cannot be undone.")
+                                      .withButton ("DELETE")
+                                      .withButton ("CANCEL")
+                                      .withAssociatedComponent (this),
+                                  [safe = juce::Component::SafePointer<TopNav> (this), name] (int result)
+                                  {
+                                      if (safe != nullptr)
+                                          safe->onDeletePresetConfirmed (result, name);
+                                  });
+}
+
+void TopNav::onDeletePresetConfirmed (int result, const juce::String& name)
+{
+    if (result != 1)
+        return;
+
+    // Exactly the preset the question named; the manager refuses a name its list
+    // does not hold.
+    if (! processor.presetManager->deleteUserPreset (name))
+        return;
+
+    processor.presetManager->loadFactoryPreset (0);
+    refreshPresetName();
+}
+
+void TopNav::showWarning (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}
+
+} // namespace vesperon::ui
