@@ -157,14 +157,12 @@ bool TopNav::animationTick (double)
 //==============================================================================
 void TopNav::onUndoClicked()
 {
-    const juce::ScopedLock lock (processor.getMessageStateLock());
-    processor.undoManager.undo();
+    processor.parameters.undo();
 }
 
 void TopNav::onRedoClicked()
 {
-    const juce::ScopedLock lock (processor.getMessageStateLock());
-    processor.undoManager.redo();
+    processor.parameters.redo();
 }
 
 void TopNav::onPreviousPresetClicked()
@@ -210,11 +208,7 @@ void TopNav::onCopyClicked()
 
 void TopNav::onRollClicked()
 {
-    if (auto* undo = context.parameters.undoManager)
-    {
-        const juce::ScopedLock lock (processor.getMessageStateLock());
-        undo->beginNewTransaction ("Randomize");
-    }
+    processor.parameters.beginTransaction ("Randomize");
 
     processor.presetManager->randomise();
     refreshPresetName();

@@ -322,10 +322,10 @@ bool VesperonEditor::keyPressed (const juce::KeyPress& key)
     auto& undo = processorRef.undoManager;
 
     if (undoKey && undo.canUndo())
-        return undo.undo();
+        return processorRef.parameters.undo();
 
     if (redoKey && undo.canRedo())
-        return undo.redo();
+        return processorRef.parameters.redo();
 
     return false;
 }

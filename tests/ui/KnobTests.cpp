@@ -197,13 +197,14 @@ TEST_F (KnobTest, UndoNamesOnlyForMouseAndWheel)
     doubleClick();
     EXPECT_EQ (transaction(), juce::String ("Riser Pitch"));
 
-    // A right press shows the host's menu (none here) and does nothing else.
-    processor.undoManager.beginNewTransaction ("Before");
+    // A right press shows the host's menu (none here) and does nothing else: no step.
+    const auto steps = processor.undoManager.getUndoDescriptions().size();
     events.clear();
     knob.mouseDown (mouseEvent (knob, pressAt, pressAt, juce::ModifierKeys::rightButtonModifier));
     knob.mouseDrag (mouseEvent (knob, pressAt + juce::Point<float> (0.0f, -50.0f), pressAt, juce::ModifierKeys::rightButtonModifier));
     knob.mouseUp (mouseEvent (knob, pressAt, pressAt, {}));
-    EXPECT_EQ (transaction(), juce::String ("Before"));
+    EXPECT_EQ (transaction(), juce::String ("Riser Pitch"));
+    EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), steps);
     EXPECT_EQ (events.count ('B') + events.count ('V'), 0);
     EXPECT_FALSE (knob.isDragging());
 }

@@ -15,6 +15,12 @@ struct SequenceFixture : ControlFixture
     // The parameter's index as the host knows it.
     int hostIndex (int r) { return parameterAt (r).getParameterIndex(); }
 
-    juce::String transaction() const { return processor.undoManager.getCurrentTransactionName(); }
+    // The name of the step the latest change was recorded in. Values reach the history
+    // when the processor's tick flushes them, so flush first, as that tick would.
+    juce::String transaction()
+    {
+        processor.parameters.flushPendingValues();
+        return processor.undoManager.getCurrentTransactionName();
+    }
 };
 }

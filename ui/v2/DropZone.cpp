@@ -338,8 +338,7 @@ void DropZone::setParameterDirect (int r, float plainValue)
 
 void DropZone::beginTransaction (const juce::String& name)
 {
-    if (auto* undo = context.parameters.undoManager)
-        undo->beginNewTransaction (name);
+    context.beginUndoTransaction (name);
 }
 
 void DropZone::beginGesture (int r)

@@ -389,7 +389,7 @@ void Rack::dropCard (RackCard& card, juce::Point<int> point)
 
         if (result != current)
         {
-            processor.undoManager.beginNewTransaction ("Effect order");
+            processor.parameters.beginTransaction ("Effect order");
             processor.setModuleOrder (result);
             changed = true;
         }
