@@ -80,13 +80,15 @@ inline juce::MemoryBlock containerOf (const juce::ValueTree& session)
 // right its negative.
 inline juce::ValueTree takeTree (int frames, double sampleRate, const std::function<double (int)>& sample)
 {
-    juce::MemoryBlock pcm;
+    // Sized once: growing a block frame by frame copies it again on every frame.
+    juce::MemoryBlock pcm (static_cast<size_t> (frames) * 2 * sizeof (juce::int16));
+    auto* samples = static_cast<juce::int16*> (pcm.getData());
 
     for (int i = 0; i < frames; ++i)
     {
         const auto s = (juce::int16) std::lround (sample (i));
-        const juce::int16 frame[] = { s, (juce::int16) -s };
-        pcm.append (frame, sizeof (frame));
+        samples[2 * i] = s;
+        samples[2 * i + 1] = (juce::int16) -s;
     }
 
     juce::ValueTree take ("TAKE");
@@ -137,9 +139,9 @@ protected:
 
     static juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
     {
-        juce::MemoryBlock block;
-        instance.getStateInformation (block);
-        return block;
+        juce::MemoryBlock data;
+        instance.getStateInformation (data);
+        return data;
     }
 
     static void runBlock (juce::AudioPluginInstance& instance)
