@@ -77,9 +77,8 @@ bool VesperonProcessor::producesMidi() const { return false; }
 bool VesperonProcessor::supportsMPE() const { return false; }
 bool VesperonProcessor::isMidiEffect() const { return false; }
 
-// Until the editor exists a host must never be handed a null editor.
-juce::AudioProcessorEditor* VesperonProcessor::createEditor() { return nullptr; }
-bool VesperonProcessor::hasEditor() const { return false; }
+// createEditor lives with the editor (ui/VesperonEditor.cpp).
+bool VesperonProcessor::hasEditor() const { return true; }
 
 bool VesperonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -115,6 +114,7 @@ void VesperonProcessor::timerCallback()
         setRenderResult (std::move (result));
 
     requestRender (false);
+    publishEditorView();
 }
 
 void VesperonProcessor::setTake (std::shared_ptr<dsp::Take> take)

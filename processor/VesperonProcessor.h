@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorView.h"
 #include "InputCapture.h"
 #include "ParameterCache.h"
 #include "ParameterSpec.h"
@@ -123,6 +124,13 @@ public:
     juce::CriticalSection& getMessageStateLock() noexcept { return messageStateLock; }
 
     //==============================================================================
+    // The editor's view of this instance (see EditorView.h). getEditorView never
+    // returns null and never waits for a host call; refreshEditorView rebuilds the
+    // view now when the lock is free at once and returns false when it is not.
+    std::shared_ptr<const EditorView> getEditorView() const;
+    bool refreshEditorView();
+
+    //==============================================================================
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;
@@ -163,13 +171,18 @@ public:
 
     int activeSlot = 0;
     int currentProgram = 0;
-    float editorScale = 0.0f;
+    // Written by the editor as it is resized, read by a host thread saving the state.
+    std::atomic<float> editorScale { 0.0f };
     int selectedEffect = 0;
 
     static std::atomic<int> instanceCount;
 
 private:
     juce::CriticalSection messageStateLock;
+
+    // Swapped as a whole (std::atomic_load / atomic_store); rebuilt under the lock.
+    std::shared_ptr<const EditorView> editorView = std::make_shared<const EditorView>();
+    void publishEditorView();
 
     // Constructs presetManager (construction step after the parameter state).
     void createPresetManager();

@@ -43,6 +43,9 @@ public:
     int getFrameIntervalMs() const { return getTimerInterval(); }
     bool isRunning() const { return isTimerRunning(); }
 
+    // Stops the frames until setFrameRate starts them again.
+    void stop() { stopTimer(); }
+
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 

@@ -1,0 +1,153 @@
+// A drag-out writes its clip before the drag begins, so the first write is what the
+// user waits for. It is measured against sox writing the very same samples as a
+// 24-bit WAV (sox reads them from a raw float file), the two taking turns in one run;
+// the figures are medians. A second drag of the same render only finds the file.
+#include "DragButton.h"
+#include "ScratchFolder.h"
+#include "UserFolders.h"
+#include "VesperonProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+using namespace vesperon;
+
+namespace
+{
+struct NoDrag : ui::v2::ClipDragOutlet
+{
+    int drags = 0, failures = 0;
+    void dragFile (const juce::String&) override { ++drags; }
+    void showFailure (const juce::String&, const juce::String&) override { ++failures; }
+};
+
+// Four bars at 120 BPM and 48 kHz: 8 s of a noisy swell.
+std::shared_ptr<dsp::RenderResult> fourBarSwell (int renderId)
+{
+    static juce::AudioBuffer<float> swell = []
+    {
+        juce::AudioBuffer<float> b (2, 8 * 48000);
+        juce::Random random (7);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * static_cast<float> (i) / static_cast<float> (b.getNumSamples()));
+
+        return b;
+    }();
+
+    auto r = std::make_shared<dsp::RenderResult>();
+    r->swell.makeCopyOf (swell);
+    r->sampleRate = 48000.0;
+    r->renderId = renderId;
+    r->reverbTypeName = "Hall";
+    r->lengthLabel = "4 Bars";
+    return r;
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+struct Bench
+{
+    juce::ScopedJuceInitialiser_GUI runtime;
+    juce::File root = test::makeScratchFolder ("vesperon-clip-bench");
+    NoDrag outlet;
+    ui::v2::ScopedClipDragOutlet scopedOutlet { outlet };
+    VesperonProcessor processor;
+
+    Bench()
+    {
+        platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
+        auto take = dsp::makeSharedTake();
+        take->buffer.setSize (2, 480);
+        take->buffer.clear();
+        processor.setTake (take);
+    }
+
+    ~Bench()
+    {
+        platform::setUserFolderOverrides ({}, {});
+        root.deleteRecursively();
+    }
+};
+
+double secondsOf (const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+void firstClipWriteAgainstSox (benchmark::State& state)
+{
+    Bench bench;
+    const auto raw = bench.root.getChildFile ("swell.f32");
+    const auto soxOut = bench.root.getChildFile ("sox.wav");
+
+    {
+        const auto swell = fourBarSwell (1);
+        juce::FileOutputStream out (raw);
+
+        for (int i = 0; i < swell->swell.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                out.writeFloat (swell->swell.getSample (c, i));
+    }
+
+    const auto sox = "sox -q -t raw -r 48000 -e floating-point -b 32 -c 2 -L '" + raw.getFullPathName() + "' -b 24 '"
+                   + soxOut.getFullPathName() + "'";
+    std::vector<double> ours, theirs;
+    int renderId = 1;
+
+    for (auto _ : state)
+    {
+        // A new render each time, so every drag writes its file afresh.
+        bench.processor.setRenderResult (fourBarSwell (++renderId));
+        const auto runOurs = [&] { ours.push_back (secondsOf ([&] { ui::v2::startClipDrag (bench.processor, ui::v2::ClipKind::swell); })); };
+        const auto runSox = [&] { theirs.push_back (secondsOf ([&] { benchmark::DoNotOptimize (std::system (sox.toRawUTF8())); })); };
+
+        if (renderId % 2 == 0)
+        {
+            runOurs();
+            runSox();
+        }
+        else
+        {
+            runSox();
+            runOurs();
+        }
+
+        VesperonProcessor::getRendersFolder().deleteRecursively();
+    }
+
+    state.counters["ours_ms"] = median (ours) * 1000.0;
+    state.counters["sox_ms"] = median (theirs) * 1000.0;
+    state.counters["ratio"] = median (theirs) > 0.0 ? median (ours) / median (theirs) : 0.0;
+    state.counters["failures"] = bench.outlet.failures;
+}
+
+void cachedDragStart (benchmark::State& state)
+{
+    Bench bench;
+    bench.processor.setRenderResult (fourBarSwell (1));
+    ui::v2::startClipDrag (bench.processor, ui::v2::ClipKind::swell);
+
+    for (auto _ : state)
+        ui::v2::startClipDrag (bench.processor, ui::v2::ClipKind::swell);
+
+    state.counters["failures"] = bench.outlet.failures;
+    state.counters["files"] = static_cast<double> (VesperonProcessor::getRendersFolder().getNumberOfChildFiles (juce::File::findFiles));
+}
+} // namespace
+
+BENCHMARK (firstClipWriteAgainstSox)->Iterations (21)->Unit (benchmark::kMillisecond);
+BENCHMARK (cachedDragStart)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

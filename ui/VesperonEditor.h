@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Animation.h"
+#include "DropZone.h"
+#include "EditorView.h"
+#include "GlassButton.h"
+#include "LookAndFeel.h"
+#include "UIContext.h"
+#include "VesperonProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <optional>
+
+namespace vesperon
+{
+
+// Where the large blocks sit on the 1000 x 700 design canvas (design units). The
+// editor scales and centres the canvas; no control knows the scale.
+namespace editorLayout
+{
+    constexpr int canvasWidth = 1000;
+    constexpr int canvasHeight = 700;
+
+    const juce::Rectangle<int> topNav { 0, 0, 1000, 58 };
+    const juce::Rectangle<int> dropZone { 16, 66, 968, 226 };
+    const juce::Rectangle<int> phraseToggle { 870, 254, 108, 34 };   // in the display's bottom-right corner
+    const juce::Rectangle<int> transportRow { 16, 300, 968, 50 };
+    const juce::Rectangle<int> spacePanel { 16, 358, 300, 330 };
+    const juce::Rectangle<int> rack { 326, 358, 658, 330 };
+
+    constexpr float minScale = 0.7f;
+    constexpr float maxScale = 2.0f;
+}
+
+// The scale rule. Below 0.7 a scale becomes 0.7; above 2.0 it becomes 2.0.
+float clampEditorScale (float scale) noexcept;
+
+// Pixels per design unit for a window of this size: the canvas fits and is centred.
+float scaleForEditorSize (int width, int height) noexcept;
+
+// The window size a scale opens: (int) (1000 s) by (int) (700 s), truncated.
+juce::Point<int> editorSizeForScale (float scale) noexcept;
+
+// As scaleForEditorSize, except that a window of exactly the size the current scale
+// opens keeps that scale. Truncating the size loses a fraction of a pixel, so
+// recomputing the scale from it would shrink the window by a pixel on every reopen.
+float scaleForEditorSize (int width, int height, float currentScale) noexcept;
+
+// The scale a new editor opens at: the instance's own (a previous editor, or the
+// host's project), else the settings file's, else one that fits the main display's
+// user area (none: no display). Candidates count only above 0.01.
+float chooseInitialEditorScale (float processorScale, float settingsScale,
+                                std::optional<juce::Rectangle<int>> displayUserArea) noexcept;
+
+// The plug-in's window: the animation clock, the context every control gets, the look
+// and feel, and the design canvas that holds every control. Message thread only.
+//
+// It reads the processor only through atomics, the parameter cache and the editor
+// view (EditorView.h), never a field a host thread writes, and never waits on a frame
+// for a host call.
+//
+// Controls plug in as owned members created in the constructor (in the order of the
+// member list below), placed in resized() at their editorLayout rectangle, and torn
+// down in reverse order by the destructor.
+class VesperonEditor : public juce::AudioProcessorEditor,
+                       public juce::FileDragAndDropTarget
+{
+public:
+    explicit VesperonEditor (VesperonProcessor& processor);
+    ~VesperonEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // File drops land with the transport work; until then the editor takes none.
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
+    void filesDropped (const juce::StringArray&, int, int) override {}
+
+    // One poll of the processor: run by the watcher on every frame, once by the
+    // constructor, and by a control whose click must show in the same frame.
+    void syncFromProcessor();
+
+    // Places the transport row's controls inside editorLayout::transportRow.
+    void layoutTransportBar();
+
+    float getScale() const noexcept { return scale; }
+    juce::Component& getCanvas() noexcept { return canvas; }
+    ui::AnimationManager& getAnimation() noexcept { return animation; }
+    const ui::UIContext& getContext() const noexcept { return context; }
+
+    ui::v2::DropZone* getDropZone() noexcept { return dropZone.get(); }
+    ui::GlassButton* getPhraseToggle() noexcept { return phraseToggle.get(); }
+
+    // The view the last poll saw (never null).
+    const EditorView& lastView() const noexcept { return *view; }
+
+private:
+    // "+ PHRASE" clicked: the drag mode follows its new state, and the drag buttons
+    // change in the same frame.
+    void onPhraseToggled();
+
+    // Steps the editor's poll once per frame; never asks for a repaint itself.
+    class Watcher : public ui::AnimatedComponent
+    {
+    public:
+        Watcher (ui::AnimationManager& manager, VesperonEditor& owner);
+        bool animationTick (double dt) override;
+
+    private:
+        VesperonEditor& editor;
+    };
+
+    VesperonProcessor& processorRef;
+    ui::AnimationManager animation;
+    ui::UIContext context;
+    ui::v2::LookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltips;
+    juce::Component canvas;
+
+    // The canvas's children, in order of creation (later ones lie above earlier ones).
+    // Each plugs in here with its type, is created in the constructor, placed in
+    // resized() or layoutTransportBar() and reset in the destructor's reverse order:
+    //   topNav           ui::TopNav                 editorLayout::topNav
+    //   dropZone         ui::v2::DropZone           editorLayout::dropZone
+    //   captureButton, playButton, loopButton       ui::GlassButton, transport row
+    //   lengthSelector, lengthReadout, lengthModeSelector
+    //   phraseToggle     ui::GlassButton            editorLayout::phraseToggle
+    //   dragButton, dragSwellButton, dragTailButton transport row
+    //   spacePanel       ui::v2::SpacePanel         editorLayout::spacePanel
+    //   rack             ui::v2::Rack               editorLayout::rack
+    std::unique_ptr<ui::v2::DropZone> dropZone;
+    std::unique_ptr<ui::GlassButton> phraseToggle;
+    std::unique_ptr<Watcher> watcher;
+
+    // The poll's memory of what the controls show.
+    std::shared_ptr<const EditorView> view;
+    ModuleOrder lastModuleOrder {};
+    bool fileDragOver = false;
+    bool lastPreviewPlaying = false;
+    bool lastHasTake = false;
+    bool lastSeparateTail = false;
+    bool lastLengthIsSync = true;
+    bool lastSwellAndPhrase = false;
+    int lastActiveSlot = -1;
+    bool firstPoll = true;
+    float scale = 1.1f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesperonEditor)
+};
+
+} // namespace vesperon
