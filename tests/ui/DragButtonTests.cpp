@@ -11,15 +11,6 @@ using namespace vesperon::ui::v2;
 
 namespace
 {
-struct RecordingOutlet : ClipDragOutlet
-{
-    juce::StringArray drags;
-    juce::StringArray failures;
-
-    void dragFile (const juce::String& path) override { drags.add (path); }
-    void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + "|" + message); }
-};
-
 struct SoundFile
 {
     int channels = 0, format = 0, rate = 0;
@@ -55,12 +46,12 @@ struct DragButtonTest : EditorFixture
                        juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
     {
         const juce::Point<float> down (20.0f, 20.0f);
-        button.mouseDown (mouseAt (button, down, down, buttons));
+        button.mouseDown (dragAt (button, down, down, buttons));
 
         for (const auto o : offsets)
-            button.mouseDrag (mouseAt (button, down + o, down, buttons));
+            button.mouseDrag (dragAt (button, down + o, down, buttons));
 
-        button.mouseUp (mouseAt (button, down + (offsets.size() > 0 ? *(offsets.end() - 1) : juce::Point<float>()), down, {}));
+        button.mouseUp (dragAt (button, down + (offsets.size() > 0 ? *(offsets.end() - 1) : juce::Point<float>()), down, {}));
     }
 
     juce::Array<juce::File> clipsOnDisk() const
@@ -209,7 +200,7 @@ TEST_F (DragButtonTest, LookFollowsTheRenderWithinAFrame)
     // Just outside the body's left edge, where only the primary halo reaches.
     const auto haloAlpha = [] (DragButton& b)
     {
-        const auto image = paintAt (b, 1.0f);
+        const auto image = paintAtScale (b, 1.0f);
         return image.getPixelAt (2, image.getHeight() / 2).getAlpha();
     };
 
@@ -223,7 +214,7 @@ TEST_F (DragButtonTest, LookFollowsTheRenderWithinAFrame)
     EXPECT_GT (haloAlpha (button), 0);
     EXPECT_EQ (haloAlpha (tail), 0);
 
-    processor.clearTake();
+    clearTake();
     EXPECT_TRUE (button.animationTick (0.03));
     EXPECT_EQ (haloAlpha (button), 0);
 }
@@ -284,9 +275,9 @@ TEST_F (DragButtonTest, PicturesOfEverySkin)
 
     const auto row = [&] (juce::Graphics& g, float scale, int y)
     {
-        g.drawImageAt (paintAt (button, scale), 0, y);
-        g.drawImageAt (paintAt (swell, scale), juce::roundToInt (236.0f * scale), y);
-        g.drawImageAt (paintAt (tail, scale), juce::roundToInt (354.0f * scale), y);
+        g.drawImageAt (paintAtScale (button, scale), 0, y);
+        g.drawImageAt (paintAtScale (swell, scale), juce::roundToInt (236.0f * scale), y);
+        g.drawImageAt (paintAtScale (tail, scale), juce::roundToInt (354.0f * scale), y);
     };
 
     for (int skin = 0; skin < skinCount; ++skin)
@@ -297,23 +288,23 @@ TEST_F (DragButtonTest, PicturesOfEverySkin)
 
         for (const float scale : { 1.0f, 2.0f })
         {
-            processor.clearTake();
+            clearTake();
             juce::Image sheet (juce::Image::ARGB, juce::roundToInt (472.0f * scale), juce::roundToInt (200.0f * scale), true);
             juce::Graphics g (sheet);
             g.fillAll (theme.colour (ColourToken::canvasRaised));
 
             settle (button);
-            const auto plain = paintAt (button, scale);
+            const auto plain = paintAtScale (button, scale);
             row (g, scale, 0);
 
             giveResult (4800, 9600, 4800, 1);
             settle (button);
-            const auto lit = paintAt (button, scale);
+            const auto lit = paintAtScale (button, scale);
             row (g, scale, juce::roundToInt (50.0f * scale));
 
             for (auto* b : { &button, &swell, &tail })
             {
-                b->mouseEnter (mouseAt (*b, pressPoint, pressPoint, {}));
+                b->mouseEnter (mouseAt (*b, pressPoint.x, pressPoint.y, {}));
                 settle (*b);
             }
 
@@ -321,7 +312,7 @@ TEST_F (DragButtonTest, PicturesOfEverySkin)
 
             for (auto* b : { &button, &swell, &tail })
             {
-                b->mouseDown (mouseAt (*b, pressPoint, pressPoint));
+                b->mouseDown (mouseAt (*b, pressPoint.x, pressPoint.y));
                 settle (*b);
             }
 
@@ -329,8 +320,8 @@ TEST_F (DragButtonTest, PicturesOfEverySkin)
 
             for (auto* b : { &button, &swell, &tail })
             {
-                b->mouseUp (mouseAt (*b, pressPoint, pressPoint, {}));
-                b->mouseExit (mouseAt (*b, pressPoint, pressPoint, {}));
+                b->mouseUp (mouseAt (*b, pressPoint.x, pressPoint.y, {}));
+                b->mouseExit (mouseAt (*b, pressPoint.x, pressPoint.y, {}));
                 settle (*b);
             }
 

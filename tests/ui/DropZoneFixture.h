@@ -1,38 +1,43 @@
 #pragma once
 
-// One processor with an editor's context around it, its clips written into a scratch
+// A processor with an editor's context around it, its clips written into a scratch
 // music folder, and helpers to hand it render results and paint components.
 #include "../processor/TestSupport.h"
+#include "ControlTestSupport.h"
+#include "EditorTestSupport.h"
+#include "DragButton.h"
 #include "TestTheme.h"
-#include "UIContext.h"
-
-#include <gtest/gtest.h>
 
 namespace vesperon::test
 {
 
-struct EditorFixture : ::testing::Test
+struct EditorFixture : ControlFixture
 {
-    ScratchFolders folders;
-    VesperonProcessor processor;
-    ui::AnimationManager animation;
-    ui::UIContext context = ui::makeUIContext (processor, animation);
+    ScratchUserFolders folders;
 
     void SetUp() override { resetTheme(); }
     void TearDown() override { resetTheme(); }
 
-    float plain (int r) const { return processor.parameterCache.values[static_cast<size_t> (r)]->load(); }
-    void set (int r, float value) { setParameter (processor, getParameterSpec (r).id, value); }
+    // What the processor's timer does for the editor on its next tick.
+    void publish() { ASSERT_TRUE (processor.refreshEditorView()); }
 
     void giveTake()
     {
-        if (processor.getTake() != nullptr)
-            return;
+        if (processor.getTake() == nullptr)
+        {
+            auto take = dsp::makeSharedTake();
+            take->buffer.setSize (2, 4800);
+            take->buffer.clear();
+            processor.setTake (take);
+        }
 
-        auto take = dsp::makeSharedTake();
-        take->buffer.setSize (2, 4800);
-        take->buffer.clear();
-        processor.setTake (take);
+        publish();
+    }
+
+    void clearTake()
+    {
+        processor.clearTake();
+        publish();
     }
 
     // Publishes a result made by hand (a take must exist for the processor to accept it).
@@ -41,20 +46,20 @@ struct EditorFixture : ::testing::Test
         giveTake();
         auto result = makeResult (swell, phrase, tail, renderId, rate);
         processor.setRenderResult (result);
+        publish();
         return result;
     }
 };
 
-// The component painted into an image at a scale, as the editor's transform paints it.
-inline juce::Image paintAt (juce::Component& c, float scale)
+// Where the clip drags of a test end: the files offered and the alerts shown.
+struct RecordingOutlet : ui::v2::ClipDragOutlet
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (c.getWidth()) * scale),
-                       juce::roundToInt (static_cast<float> (c.getHeight()) * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    c.paintEntireComponent (g, false);
-    return image;
-}
+    juce::StringArray drags;
+    juce::StringArray failures;
+
+    void dragFile (const juce::String& path) override { drags.add (path); }
+    void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + "|" + message); }
+};
 
 inline bool writePng (const juce::Image& image, const juce::File& file)
 {
@@ -83,15 +88,14 @@ inline bool areaShows (const juce::Image& image, juce::Rectangle<int> area, juce
     return false;
 }
 
-// A mouse event on the component as JUCE delivers it: where the pointer is now, where
-// the press was, and the keys and buttons held.
-inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition,
-                                 juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+// A drag event: the pointer at position, pressed at downPosition.
+inline juce::MouseEvent dragAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition,
+                                juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers, juce::MouseInputSource::defaultPressure,
              juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c, now, downPosition, now, clicks,
+             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c, now, downPosition, now, 1,
              position != downPosition };
 }
 

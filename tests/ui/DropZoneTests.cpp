@@ -24,6 +24,7 @@ struct DropZoneTest : EditorFixture
     int frames (int n = 3)
     {
         int repaints = 0;
+        processor.refreshEditorView();   // as the timer would, when the state is free
 
         for (int i = 0; i < n; ++i)
             repaints += zone.animationTick (1.0 / 30.0) ? 1 : 0;
@@ -60,14 +61,14 @@ TEST_F (DropZoneTest, CaptureStatusFollowsTheCaptureTheSwitchTheTakeAndTheHost)
 
     for (const auto& c : cases)
     {
-        set (row::captureOn, c.captureOn ? 1.0f : 0.0f);
+        setPlain (row::captureOn, c.captureOn ? 1.0f : 0.0f);
         processor.inputCapture.state.store (c.state);
         processor.hostPositionKnown.store (c.positionKnown);
 
         if (c.take)
             giveTake();
         else
-            processor.clearTake();
+            clearTake();
 
         const auto status = describeCaptureStatus (processor);
         EXPECT_EQ (status.title, c.title) << c.state << " " << c.captureOn;
@@ -101,10 +102,10 @@ TEST_F (DropZoneTest, LayoutSpreadsTheSwellLeftOfTheDropLine)
 
     for (const auto& c : cases)
     {
-        processor.clearTake();
-        set (row::lengthMode, static_cast<float> (c.lengthMode));
-        set (row::lengthSync, static_cast<float> (c.lengthSync));
-        set (row::lengthMs, c.lengthMs);
+        clearTake();
+        setPlain (row::lengthMode, static_cast<float> (c.lengthMode));
+        setPlain (row::lengthSync, static_cast<float> (c.lengthSync));
+        setPlain (row::lengthMs, c.lengthMs);
         processor.hostBpm.store (c.bpm);
 
         if (c.swellSamples > 0)
@@ -125,7 +126,7 @@ TEST_F (DropZoneTest, LayoutSpreadsTheSwellLeftOfTheDropLine)
     }
 
     // A 16 s swell starts 34 pixels from the left edge.
-    processor.clearTake();
+    clearTake();
     giveResult (768000, 480, 0, 99);
     EXPECT_NEAR (zone.computeLayout().swellStart(), 34.0f, 1.0e-3f);
 }
@@ -150,8 +151,8 @@ TEST_F (DropZoneTest, EnvelopeCurves)
 
     for (const auto& c : cases)
     {
-        set (row::curve, static_cast<float> (c.curve));
-        set (row::shape, c.shape);
+        setPlain (row::curve, static_cast<float> (c.curve));
+        setPlain (row::shape, c.shape);
         EXPECT_NEAR (zone.curveValue (c.x), c.value, 1.0e-5f) << c.curve << " " << c.shape << " " << c.x;
     }
 }
@@ -195,22 +196,22 @@ TEST_F (DropZoneTest, ViewHashChangesExactlyWhenSomethingShownChanges)
     auto order = defaultModuleOrder();
 
     const Case cases[] = {
-        { "shape", [&] { set (row::shape, 80.0f); }, true },
-        { "curve", [&] { set (row::curve, 2.0f); }, true },
-        { "gap", [&] { set (row::gapMs, 12.5f); }, true },
-        { "tail mode", [&] { set (row::tailMode, 2.0f); }, true },
-        { "re-verb", [&] { set (row::reVerb, 40.0f); }, true },
-        { "riser", [&] { set (row::riserOn, 1.0f); }, true },
-        { "sat", [&] { set (row::satOn, 1.0f); }, true },
-        { "sweep", [&] { set (row::sweepOn, 1.0f); }, true },
-        { "mod", [&] { set (row::modOn, 1.0f); }, true },
-        { "trem", [&] { set (row::tremOn, 1.0f); }, true },
-        { "gate", [&] { set (row::gateOn, 1.0f); }, true },
-        { "freeze", [&] { set (row::freezeOn, 1.0f); }, true },
-        { "length sync", [&] { set (row::lengthSync, 5.0f); }, true },
-        { "length ms", [&] { set (row::lengthMs, 2500.0f); }, true },
+        { "shape", [&] { setPlain (row::shape, 80.0f); }, true },
+        { "curve", [&] { setPlain (row::curve, 2.0f); }, true },
+        { "gap", [&] { setPlain (row::gapMs, 12.5f); }, true },
+        { "tail mode", [&] { setPlain (row::tailMode, 2.0f); }, true },
+        { "re-verb", [&] { setPlain (row::reVerb, 40.0f); }, true },
+        { "riser", [&] { setPlain (row::riserOn, 1.0f); }, true },
+        { "sat", [&] { setPlain (row::satOn, 1.0f); }, true },
+        { "sweep", [&] { setPlain (row::sweepOn, 1.0f); }, true },
+        { "mod", [&] { setPlain (row::modOn, 1.0f); }, true },
+        { "trem", [&] { setPlain (row::tremOn, 1.0f); }, true },
+        { "gate", [&] { setPlain (row::gateOn, 1.0f); }, true },
+        { "freeze", [&] { setPlain (row::freezeOn, 1.0f); }, true },
+        { "length sync", [&] { setPlain (row::lengthSync, 5.0f); }, true },
+        { "length ms", [&] { setPlain (row::lengthMs, 2500.0f); }, true },
         { "capture state", [&] { processor.inputCapture.state.store (InputCapture::Recording); }, true },
-        { "capture switch", [&] { set (row::captureOn, 0.0f); }, true },
+        { "capture switch", [&] { setPlain (row::captureOn, 0.0f); }, true },
         { "host position", [&] { processor.hostPositionKnown.store (! processor.hostPositionKnown.load()); }, true },
         { "tempo", [&] { processor.hostBpm.store (128.0); }, true },
         { "skin", [&] { currentSkin = 4; applySkin(); }, true },
@@ -221,19 +222,20 @@ TEST_F (DropZoneTest, ViewHashChangesExactlyWhenSomethingShownChanges)
         { "preview past the swell", [&] { processor.previewPosition.store (30000); }, true },
         { "preview stops", [&] { processor.previewPlaying.store (false); }, true },
         { "position while stopped", [&] { processor.previewPosition.store (5); }, false },
-        { "width", [&] { set (row::width, 40.0f); }, false },
-        { "level", [&] { set (row::level, -6.0f); }, false },
-        { "high pass", [&] { set (row::highPass, 300.0f); }, false },
+        { "width", [&] { setPlain (row::width, 40.0f); }, false },
+        { "level", [&] { setPlain (row::level, -6.0f); }, false },
+        { "high pass", [&] { setPlain (row::highPass, 300.0f); }, false },
         { "drag mode", [&] { processor.setDragMode (true); }, false },
-        { "same value again", [&] { set (row::shape, 80.0f); }, false },
-        { "take cleared", [&] { processor.clearTake(); }, true },
-        { "length mode", [&] { set (row::lengthMode, 1.0f); }, false },
+        { "same value again", [&] { setPlain (row::shape, 80.0f); }, false },
+        { "take cleared", [&] { clearTake(); }, true },
+        { "length mode", [&] { setPlain (row::lengthMode, 1.0f); }, false },
     };
 
     for (const auto& c : cases)
     {
         const auto before = zone.computeViewHash();
         c.change();
+        publish();
         EXPECT_EQ (zone.computeViewHash() != before, c.shown) << c.what;
         EXPECT_EQ (frames (4), c.shown ? 1 : 0) << c.what;   // idle frames after it ask for nothing
     }
@@ -280,7 +282,7 @@ TEST (DropZonePeaks, ComputePeaksTable)
 TEST_F (DropZoneTest, PeaksAreBuiltOncePerRenderWidthAndScale)
 {
     giveResult (48000, 96000, 480000, 1);
-    paintAt (zone, 1.0f);
+    paintAtScale (zone, 1.0f);
     EXPECT_EQ (zone.getPeaksRebuildCount(), 1);
     EXPECT_EQ (zone.getPeaksRenderId(), 1);
 
@@ -290,18 +292,18 @@ TEST_F (DropZoneTest, PeaksAreBuiltOncePerRenderWidthAndScale)
     EXPECT_EQ (zone.getTailPeaks().size(), phraseBars);
 
     // Repainting, also through the editor's 2x transform, reuses them.
-    paintAt (zone, 1.0f);
-    paintAt (zone, 2.0f);
+    paintAtScale (zone, 1.0f);
+    paintAtScale (zone, 2.0f);
     EXPECT_EQ (zone.getPeaksRebuildCount(), 1);
 
     // The same samples under a new render id, then a new width.
     giveResult (48000, 96000, 480000, 2);
-    paintAt (zone, 1.0f);
+    paintAtScale (zone, 1.0f);
     EXPECT_EQ (zone.getPeaksRebuildCount(), 2);
     EXPECT_EQ (zone.getPeaksRenderId(), 2);
 
     zone.setSize (700, 226);
-    paintAt (zone, 1.0f);
+    paintAtScale (zone, 1.0f);
     EXPECT_EQ (zone.getPeaksRebuildCount(), 3);
 
     // A shorter tail keeps its own length; no tail gives no list.
@@ -317,6 +319,7 @@ TEST_F (DropZoneTest, PeaksAreBuiltOncePerRenderWidthAndScale)
     loud->swell.clear();
     loud->swell.setSample (1, 47999, -0.9f);
     processor.setRenderResult (loud);
+    publish();
     zone.rebuildPeaks();
     ASSERT_EQ (zone.getSwellPeaks().size(), 44u);
     EXPECT_FLOAT_EQ (zone.getSwellPeaks().back(), 0.9f);
@@ -343,7 +346,7 @@ TEST_F (DropZoneTest, AFrameNeverWaitsForAHostThreadHoldingTheState)
 
     // Frames and paints go on from what was last read.
     EXPECT_EQ (frames(), 0);
-    paintAt (zone, 1.0f);
+    paintAtScale (zone, 1.0f);
     EXPECT_EQ (zone.getPeaksRenderId(), 1);
 
     release = true;
@@ -352,28 +355,6 @@ TEST_F (DropZoneTest, AFrameNeverWaitsForAHostThreadHoldingTheState)
 
 namespace
 {
-// A phrase of three plucked notes, so the real render has a swell, a phrase and a tail.
-juce::AudioBuffer<float> pluckedPhrase (double rate)
-{
-    juce::AudioBuffer<float> b (2, static_cast<int> (rate * 1.5));
-    b.clear();
-
-    for (const double start : { 0.0, 0.4, 0.8 })
-    {
-        const auto first = static_cast<int> (start * rate);
-
-        for (int i = first; i < b.getNumSamples(); ++i)
-        {
-            const double t = (i - first) / rate;
-            const auto v = static_cast<float> (0.6 * std::exp (-6.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * t));
-            b.addSample (0, i, v);
-            b.addSample (1, i, 0.8f * v);
-        }
-    }
-
-    return b;
-}
-
 struct Sheet
 {
     juce::Image image;
@@ -400,16 +381,15 @@ struct Sheet
 // Writes dropzone-<skin>-<scale>.png: the five status faces, then a real render.
 TEST_F (DropZoneTest, PicturesOfEverySkin)
 {
-    set (row::tailMode, 2.0f);
-    set (row::reVerb, 40.0f);
-    set (row::riserOn, 1.0f);
-    set (row::sweepOn, 1.0f);
-    set (row::gateOn, 1.0f);
-    set (row::gapMs, 12.5f);
-    set (row::shape, 60.0f);
-    processor.setTakeFromBuffer (pluckedPhrase (48000.0), 48000.0);
-    ASSERT_TRUE (tickUntil (processor, [this] { return processor.getCurrentResult() != nullptr; }, 60000));
-    const auto result = processor.getCurrentResult();
+    setPlain (row::tailMode, 2.0f);
+    setPlain (row::reVerb, 40.0f);
+    setPlain (row::riserOn, 1.0f);
+    setPlain (row::sweepOn, 1.0f);
+    setPlain (row::gateOn, 1.0f);
+    setPlain (row::gapMs, 12.5f);
+    setPlain (row::shape, 60.0f);
+    ASSERT_TRUE (renderPhrase (processor));
+    const auto result = processor.getEditorView()->result;
     ASSERT_GT (result->tail.getNumSamples(), 0);
 
     VesperonProcessor idle;
@@ -446,9 +426,11 @@ TEST_F (DropZoneTest, PicturesOfEverySkin)
                 idle.hostPositionKnown.store (face.positionKnown);
 
                 if (juce::String (face.title) == "TAKE LOCKED")
-                    idle.setTakeFromBuffer (pluckedPhrase (48000.0), 48000.0);
+                    idle.setTake (pluckedPhrase());
 
-                const auto picture = paintAt (status, scale);
+                idle.refreshEditorView();
+
+                const auto picture = paintAtScale (status, scale);
                 sheet.place (rowIndex++, picture);
 
                 const auto said = describeCaptureStatus (idle);
@@ -460,8 +442,9 @@ TEST_F (DropZoneTest, PicturesOfEverySkin)
             }
 
             idle.clearTake();
+            idle.refreshEditorView();
 
-            const auto picture = paintAt (zone, scale);
+            const auto picture = paintAtScale (zone, scale);
             sheet.place (rowIndex, picture);
             const auto l = zone.computeLayout();
             const auto at = [&] (float x, float y) { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
@@ -475,6 +458,32 @@ TEST_F (DropZoneTest, PicturesOfEverySkin)
 
             EXPECT_TRUE (writePng (sheet.image, folder.getChildFile ("dropzone-" + juce::String (skinName (skin)) + "-"
                                                                      + juce::String (scale, 1) + ".png")));
+
+            // Each handle hot in turn, as the pointer over it makes it.
+            Sheet hot (4, scale, 968, 226);
+            const auto chip = zone.curveChipBounds (l);
+            const juce::Point<float> hotPoints[] = { { l.swellStart(), l.centreY() }, ring, chip.getCentre(), { zone.gapX (l), l.bottom() + 4.0f } };
+
+            for (int i = 0; i < 4; ++i)
+            {
+                zone.mouseMove (mouseAt (zone, hotPoints[i].x, hotPoints[i].y, {}));
+                const auto lit = paintAtScale (zone, scale);
+                hot.place (i, lit);
+                const auto litAt = [&] (float x, float y) { return lit.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+
+                if (i == 0)
+                    EXPECT_TRUE (near (litAt (l.swellStart(), l.centreY() - 14.0f), theme.colour (ColourToken::accent300))) << name;
+                else if (i == 1)
+                    EXPECT_TRUE (near (litAt (ring.x + 7.0f, ring.y), skinPalette (skin).secondLight, 40)) << name;
+                else if (i == 2)
+                    EXPECT_TRUE (areaShows (lit, (chip * scale).toNearestInt(), theme.colour (ColourToken::textPrimary))) << name;
+                else
+                    EXPECT_TRUE (near (litAt (zone.gapX (l), l.bottom() + 4.0f), theme.colour (ColourToken::accent300))) << name;
+            }
+
+            zone.mouseMove (mouseAt (zone, 900.0f, 30.0f, {}));
+            EXPECT_TRUE (writePng (hot.image, folder.getChildFile ("dropzone-" + juce::String (skinName (skin)) + "-"
+                                                                   + juce::String (scale, 1) + "-hot.png")));
         }
     }
 }

@@ -52,7 +52,10 @@ ScopedClipDragOutlet::~ScopedClipDragOutlet() { currentOutlet() = previous; }
 
 void startClipDrag (VesperonProcessor& processor, ClipKind kind)
 {
-    if (processor.getCurrentResult() == nullptr)
+    // The drag follows what the button shows, brought up to date if the state is free.
+    processor.refreshEditorView();
+
+    if (processor.getEditorView()->result == nullptr)
         return;
 
     const auto path = kind == ClipKind::swellAndPhrase ? processor.getSwellAndPhraseFile()
@@ -73,7 +76,7 @@ void startClipDrag (VesperonProcessor& processor, ClipKind kind)
 
 //==============================================================================
 DragButton::DragButton (UIContext& context, VesperonProcessor& p, ClipKind k, juce::String text, bool isPrimary)
-    : AnimatedComponent (context.animation), kind (k), label (std::move (text)), primary (isPrimary), processor (p), reads (p)
+    : AnimatedComponent (context.animation), kind (k), label (std::move (text)), primary (isPrimary), processor (p)
 {
     for (auto* v : { &hover, &press })
     {
@@ -122,7 +125,7 @@ bool DragButton::animationTick (double dt)
 {
     const bool hoverMoved = hover.advance (dt);
     const bool pressMoved = press.advance (dt);
-    const bool hasResult = reads.result() != nullptr;
+    const bool hasResult = processor.getEditorView()->result != nullptr;
     const bool repaint = hoverMoved || pressMoved || hasResult != hadResult;
     hadResult = hasResult;
     return repaint;
@@ -140,7 +143,7 @@ juce::Rectangle<float> DragButton::bodyBounds (float p) const
 void DragButton::paint (juce::Graphics& g)
 {
     const AccentScope accent (this);
-    const bool r = reads.result() != nullptr;
+    const bool r = processor.getEditorView()->result != nullptr;
     const float h = hover.current;
     const auto body = bodyBounds (press.current);
     const float x = body.getX(), y = body.getY(), bodyW = body.getWidth(), bodyH = body.getHeight();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Animation.h"
-#include "ProcessorReads.h"
 #include "UIContext.h"
 
 namespace vesperon
@@ -75,7 +74,6 @@ public:
 
 private:
     VesperonProcessor& processor;
-    ProcessorReads reads;
     AnimatedValue hover, press;
     bool dragStarted = false;
     bool hadResult = false;

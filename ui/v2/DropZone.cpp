@@ -1,6 +1,7 @@
 #include "DropZone.h"
 
 #include "ColourMath.h"
+#include "DragButton.h"
 #include "EffectNames.h"
 #include "Painters.h"
 #include "Skins.h"
@@ -45,7 +46,7 @@ CaptureStatus describeCaptureStatus (VesperonProcessor& processor)
     if (! captureOn && state == InputCapture::Listening)
         state = InputCapture::Idle;
 
-    const bool take = processor.getTake() != nullptr;
+    const bool take = processor.getEditorView()->hasTake;
 
     switch (state)
     {
@@ -126,14 +127,18 @@ float phraseBarAlpha (int, int) { return 0.62f; }
 //==============================================================================
 //==============================================================================
 DropZone::DropZone (UIContext& c, VesperonProcessor& p)
-    : AnimatedComponent (c.animation), context (c), processor (p), reads (p)
+    : AnimatedComponent (c.animation), context (c), processor (p)
 {
     setTitle ("Drop zone");
     setDescription ("The swell, the phrase and the tail. Drag the white bar for length, the ring to bend the curve, "
                     "the diamond for gap. Drag the swell into your DAW; double-click to play.");
 }
 
-DropZone::~DropZone() = default;
+DropZone::~DropZone()
+{
+    // Closed mid-drag: the host still sees the gesture end.
+    endGesture();
+}
 
 float DropZone::plain (int r) const { return context.parameterCache.values[static_cast<size_t> (r)]->load(); }
 
@@ -152,7 +157,7 @@ DropZone::Layout DropZone::computeLayout() const
     l.dropX = 12.0f + 0.62f * (w - 24.0f);
 
     double seconds = 0.0;
-    const auto result = reads.result();
+    const auto result = processor.getEditorView()->result;
 
     if (result != nullptr && result->sampleRate > 0.0)
     {
@@ -207,7 +212,7 @@ float DropZone::gapX (const Layout& l) const { return l.dropX - plain (row::gapM
 
 void DropZone::rebuildPeaks()
 {
-    const auto result = reads.result();
+    const auto result = processor.getEditorView()->result;
     const auto layout = computeLayout();
     const int w = getWidth();
 
@@ -240,7 +245,9 @@ void DropZone::rebuildPeaks()
 //==============================================================================
 std::int64_t DropZone::computeViewHash()
 {
-    const auto result = reads.result();
+    // Everything not an atomic of the processor's comes from one view, read without waiting.
+    const auto view = processor.getEditorView();
+    const auto& result = view->result;
     auto h = static_cast<std::uint64_t> (static_cast<std::int64_t> (result != nullptr ? result->renderId : -1));
 
     const auto mix = [&h] (double v)
@@ -254,7 +261,7 @@ std::int64_t DropZone::computeViewHash()
 
     mix (processor.inputCapture.state.load());
     mix (isOn (row::captureOn) ? 1.0 : 0.0);
-    mix (reads.hasTake() ? 1.0 : 0.0);
+    mix (view->hasTake ? 1.0 : 0.0);
     // Chooses between the listening texts, so it is part of what is shown.
     mix (processor.hostPositionKnown.load() ? 1.0 : 0.0);
     mix (hoverZone);
@@ -268,7 +275,7 @@ std::int64_t DropZone::computeViewHash()
         mix (progress.second);
     }
 
-    for (const int id : reads.moduleOrder())
+    for (const int id : view->moduleOrder)
         mix (id);
 
     return static_cast<std::int64_t> (h);
@@ -286,6 +293,258 @@ bool DropZone::animationTick (double)
 }
 
 //==============================================================================
+DropZone::Zone DropZone::hitTest (juce::Point<float> p) const
+{
+    if (processor.getEditorView()->result == nullptr)
+        return none;
+
+    const auto l = computeLayout();
+    const auto ring = ringCentre (l);
+
+    if (p.getDistanceFrom (ring) < 12.0f)
+        return curveRing;
+
+    if (p.x >= ring.x + 12.0f && p.y >= ring.y - 8.0f && p.x < ring.x + 104.0f && p.y < ring.y + 8.0f)
+        return curveChip;
+
+    if (juce::Rectangle<float> (gapX (l) - 11.0f, l.bottom() - 8.0f, 22.0f, 24.0f).contains (p))
+        return gapDiamond;
+
+    const bool inside = l.left <= p.x && p.x < l.left + l.width && l.top <= p.y && p.y < l.bottom();
+    const auto swellStart = l.swellStart();
+
+    if (inside && std::abs (p.x - swellStart) < 10.0f)
+        return lengthBar;
+
+    if (inside && swellStart < p.x && p.x < l.dropX)
+        return swellBody;
+
+    return none;
+}
+
+juce::RangedAudioParameter* DropZone::parameterAt (int r) const
+{
+    return juce::isPositiveAndBelow (r, numParameterSpecs) ? context.parameters.getParameter (getParameterSpec (r).id) : nullptr;
+}
+
+void DropZone::setParameterDirect (int r, float plainValue)
+{
+    if (auto* parameter = parameterAt (r))
+    {
+        const auto& range = parameter->getNormalisableRange();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+    }
+}
+
+void DropZone::beginTransaction (const juce::String& name)
+{
+    if (auto* undo = context.parameters.undoManager)
+        undo->beginNewTransaction (name);
+}
+
+void DropZone::beginGesture (int r)
+{
+    endGesture();
+
+    if (auto* parameter = parameterAt (r))
+    {
+        parameter->beginChangeGesture();
+        gestureRow = r;
+    }
+}
+
+void DropZone::endGesture()
+{
+    if (auto* parameter = parameterAt (gestureRow))
+        parameter->endChangeGesture();
+
+    gestureRow = -1;
+}
+
+void DropZone::mouseMove (const juce::MouseEvent& e)
+{
+    const auto zone = hitTest (e.position);
+
+    if (zone == hoverZone)
+        return;
+
+    hoverZone = zone;
+
+    switch (zone)
+    {
+        case lengthBar:
+        case gapDiamond: setMouseCursor (juce::MouseCursor::LeftRightResizeCursor); break;
+        case curveRing: setMouseCursor (juce::MouseCursor::UpDownResizeCursor); break;
+        case curveChip: setMouseCursor (juce::MouseCursor::PointingHandCursor); break;
+        case swellBody: setMouseCursor (juce::MouseCursor::DraggingHandCursor); break;
+        case none: setMouseCursor (juce::MouseCursor::NormalCursor); break;
+    }
+
+    repaint();
+}
+
+void DropZone::mouseExit (const juce::MouseEvent&)
+{
+    if (pressZone == none && hoverZone != none)
+    {
+        hoverZone = none;
+        repaint();
+    }
+}
+
+void DropZone::mouseDown (const juce::MouseEvent& e)
+{
+    endGesture();
+    pressZone = hitTest (e.position);
+    pressMoved = false;
+
+    const auto layout = computeLayout();
+    dragStartPixelsPerSecond = layout.pixelsPerSecond;
+
+    switch (pressZone)
+    {
+        case lengthBar:
+            beginTransaction ("Length");
+            dragStartValue = layout.swellSeconds;
+            break;
+
+        case curveRing:
+            beginTransaction ("Curve");
+            dragStartValue = plain (row::shape);
+            beginGesture (row::shape);
+            break;
+
+        case gapDiamond:
+            beginTransaction ("Gap");
+            dragStartValue = plain (row::gapMs);
+            beginGesture (row::gapMs);
+            break;
+
+        case curveChip:
+        case swellBody:
+        case none: break;
+    }
+}
+
+void DropZone::dragLength (int dx, float factor)
+{
+    const float seconds = juce::jmax (dragStartValue - static_cast<float> (dx) * factor / dragStartPixelsPerSecond, 0.02f);
+    int changedRow = -1;
+    float value = 0.0f;
+
+    if (choice (row::lengthMode) != 0)
+    {
+        const float ms = juce::jlimit (100.0f, 8000.0f, seconds * 1000.0f);
+
+        if (std::abs (ms - plain (row::lengthMs)) > 1.0f)
+        {
+            changedRow = row::lengthMs;
+            value = ms;
+        }
+    }
+    else
+    {
+        const double tempo = clampTempo (processor.hostBpm.load());
+        const int numerator = processor.hostTimeSignatureNumerator.load();
+        const int denominator = processor.hostTimeSignatureDenominator.load();
+        int best = 0;
+        double bestDistance = 1.0e9;
+
+        for (int i = 0; i <= static_cast<int> (LengthDivision::fourBars); ++i)
+        {
+            const double d = std::abs (std::log (divisionBeats (i, numerator, denominator) * 60.0 / tempo / seconds));
+
+            if (d < bestDistance)
+            {
+                best = i;
+                bestDistance = d;
+            }
+        }
+
+        if (best != choice (row::lengthSync))
+        {
+            changedRow = row::lengthSync;
+            value = static_cast<float> (best);
+        }
+    }
+
+    // Each step is a complete edit for the host, and every step of the drag lands in
+    // the one "Length" transaction named at the press, so one undo takes it all back.
+    if (auto* parameter = parameterAt (changedRow))
+    {
+        parameter->beginChangeGesture();
+        setParameterDirect (changedRow, value);
+        parameter->endChangeGesture();
+    }
+}
+
+void DropZone::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto offset = e.position - e.mouseDownPosition;
+    const int dx = juce::roundToInt (offset.x);
+    const int dy = juce::roundToInt (offset.y);
+    const float factor = e.mods.isShiftDown() ? 0.2f : 1.0f;
+    const int distance = e.getDistanceFromDragStart();
+
+    if (distance > 2)
+        pressMoved = true;
+
+    switch (pressZone)
+    {
+        case lengthBar: dragLength (dx, factor); break;
+
+        case curveRing:
+            setParameterDirect (row::shape, juce::jlimit (0.0f, 100.0f, dragStartValue + static_cast<float> (dy) * 0.5f * factor));
+            break;
+
+        case gapDiamond:
+            setParameterDirect (row::gapMs, juce::jlimit (-50.0f, 100.0f,
+                                                          dragStartValue - static_cast<float> (dx) * factor / dragStartPixelsPerSecond * 1000.0f));
+            break;
+
+        case swellBody:
+            if (distance >= 4)
+            {
+                pressZone = none;
+                startClipDrag (processor, processor.getEditorView()->swellAndPhrase ? ClipKind::swellAndPhrase : ClipKind::swell);
+            }
+            break;
+
+        case curveChip:
+        case none: break;
+    }
+}
+
+void DropZone::mouseUp (const juce::MouseEvent&)
+{
+    endGesture();
+
+    if (pressZone == curveChip && ! pressMoved)
+        context.setParameter (row::curve, static_cast<float> ((choice (row::curve) + 1) % 4), "Curve");
+
+    pressZone = none;
+    repaint();
+}
+
+void DropZone::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (hitTest (e.position) == gapDiamond)
+    {
+        // Inside the gesture the press opened, when it is still open: the host sees
+        // one edit, not one nested in another.
+        if (gestureRow == row::gapMs)
+            setParameterDirect (row::gapMs, 0.0f);
+        else
+            context.setParameter (row::gapMs, 0.0f, "Gap");
+
+        return;
+    }
+
+    if (processor.getEditorView()->result != nullptr)
+        processor.startPreview();
+}
+
+//==============================================================================
 void DropZone::paint (juce::Graphics& g)
 {
     const auto W = static_cast<float> (getWidth());
@@ -293,7 +552,8 @@ void DropZone::paint (juce::Graphics& g)
 
     paintGlassPanel (g, { 0.0f, 0.0f, W, H }, 8.0f);
 
-    const auto result = reads.result();
+    const auto view = processor.getEditorView();
+    const auto& result = view->result;
 
     if (result == nullptr)
     {
@@ -328,7 +588,7 @@ void DropZone::paint (juce::Graphics& g)
     if (choice (row::tailMode) != 0)
         paintChip (g, "TAIL", true);
 
-    for (const int id : reads.moduleOrder())
+    for (const int id : view->moduleOrder)
     {
         const int toggle = effectToggleParameter (id);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Animation.h"
-#include "ProcessorReads.h"
+#include "ModuleOrder.h"
+#include "RenderTypes.h"
 #include "UIContext.h"
 
 #include <cstdint>
@@ -78,8 +79,22 @@ public:
     DropZone (UIContext& context, VesperonProcessor& processor);
     ~DropZone() override;
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     bool animationTick (double dt) override;
+
+    // The handle or body under a point of the component; none without a render.
+    using juce::Component::hitTest;
+    Zone hitTest (juce::Point<float> p) const;
+
+    // Changes a parameter inside a gesture the caller holds open: snapped to a legal
+    // value, no transaction named.
+    void setParameterDirect (int row, float plainValue);
 
     Layout computeLayout() const;
     float curveValue (float x) const;
@@ -115,13 +130,21 @@ private:
 
     UIContext& context;
     VesperonProcessor& processor;
-    ProcessorReads reads;
 
     std::vector<float> swellPeaks, phrasePeaks, tailPeaks;
     int peaksRenderId = 0;
     float peaksPixelsPerSecond = 0.0f;
     int peaksWidth = 0;
     int peaksRebuilds = 0;
+
+    // The parameter gesture the current press holds open, or -1.
+    void beginGesture (int row);
+    void endGesture();
+    juce::RangedAudioParameter* parameterAt (int row) const;
+    void beginTransaction (const juce::String& name);
+    void dragLength (int dx, float factor);
+
+    int gestureRow = -1;
 
     Zone hoverZone = none;
     Zone pressZone = none;
