@@ -59,9 +59,11 @@ namespace
         return extension.isNotEmpty() && juce::StringArray::fromTokens (audioFileExtensions, ";", {}).contains (extension);
     }
 
-    void showUnreadableFileWarning()
+    void showUnreadableFileWarning (juce::Component* over)
     {
+        // Associated with the editor: centred over it and in its look and feel.
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withAssociatedComponent (over)
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
                                           .withTitle ("COULD NOT READ THAT FILE")
                                           .withMessage ("The Vesperon reads WAV, AIFF and FLAC files that contain sound.")
@@ -564,7 +566,7 @@ bool VesperonEditor::loadAudioFile (const juce::File& file)
     if (processorRef.loadPhraseFile (file))
         return true;
 
-    showUnreadableFileWarning();
+    showUnreadableFileWarning (this);
     return false;
 }
 
