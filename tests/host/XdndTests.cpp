@@ -359,3 +359,33 @@ TEST_F (Xdnd, FilesDroppedOnTheEmbeddedEditorReachTheHostsWindow)
         EXPECT_EQ (static_cast<double> (take.getProperty ("sampleRate")), 48000.0);
     }
 }
+
+// A handle dragged in the real window is one undo step: Ctrl+Z, typed into the window,
+// puts the value back.
+TEST_F (Xdnd, CtrlZInTheWindowRestoresAHandlesValue)
+{
+    giveTake();
+    openEditor();
+    auto* gap = parameterNamed (*instance, "Gap");
+    ASSERT_NE (gap, nullptr);
+    const auto before = gap->getValue();
+
+    // The gap diamond sits under the display at the drop line once the render is in.
+    const juce::Point<int> diamond { 612, 272 };
+    bool moved = false;
+
+    for (int attempt = 0; attempt < 40 && ! moved; ++attempt)
+    {
+        test::dragMouse (diamond, diamond + juce::Point<int> (60, 0), 6);
+        moved = hosttest::pumpUntil ([&] { return gap->getValue() != before; }, 1000);
+    }
+
+    ASSERT_TRUE (moved) << "the diamond never moved the gap";
+    const auto dragged = gap->getValue();
+
+    ASSERT_TRUE (test::moveMouse ({ 500, 600 }));
+    test::pumpFor (100);
+    ASSERT_TRUE (test::xdotool ({ "key", "ctrl+z" }));
+    EXPECT_TRUE (hosttest::pumpUntil ([&] { return gap->getValue() != dragged; }, 5000));
+    EXPECT_FLOAT_EQ (gap->getValue(), before);
+}
