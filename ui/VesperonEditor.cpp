@@ -270,13 +270,13 @@ VesperonEditor::~VesperonEditor()
 }
 
 //==============================================================================
-void VesperonEditor::paint (juce::Graphics& g)
+void VesperonEditor::paintBackground (juce::Graphics& g, int width, int height) const
 {
     auto& theme = ui::ThemeManager::instance();
     g.fillAll (theme.colour (ui::ColourToken::canvas));
 
-    const auto w = static_cast<float> (getWidth());
-    const auto h = static_cast<float> (getHeight());
+    const auto w = static_cast<float> (width);
+    const auto h = static_cast<float> (height);
     const auto palette = ui::skinPalette (ui::currentSkin);
     const juce::Rectangle<float> whole (0.0f, 0.0f, w, h);
 
@@ -287,6 +287,44 @@ void VesperonEditor::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (withAlphaByte (palette.accent500, 28), 0.0f, h,
                                              withAlphaByte (palette.accent500, 0), 0.55f * w, 0.55f * h, true));
     g.fillRect (whole);
+}
+
+const juce::Image& VesperonEditor::cachedBackground (float pixelScale)
+{
+    const int generation = ui::ThemeManager::instance().generation;
+    const int pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
+    const int pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
+
+    if (backgroundCache.getWidth() != pixelWidth || backgroundCache.getHeight() != pixelHeight
+        || backgroundGeneration != generation || backgroundSkin != ui::currentSkin || backgroundPixelScale != pixelScale)
+    {
+        backgroundCache = juce::Image (juce::Image::RGB, juce::jmax (1, pixelWidth), juce::jmax (1, pixelHeight), false,
+                                       juce::SoftwareImageType());
+        juce::Graphics cg (backgroundCache);
+        cg.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintBackground (cg, getWidth(), getHeight());
+        backgroundGeneration = generation;
+        backgroundSkin = ui::currentSkin;
+        backgroundPixelScale = pixelScale;
+    }
+
+    return backgroundCache;
+}
+
+void VesperonEditor::paint (juce::Graphics& g)
+{
+    auto& theme = ui::ThemeManager::instance();
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (pixelScale > 0.0f && pixelScale <= 8.0f)
+    {
+        const auto& background = cachedBackground (pixelScale);
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
+    }
+    else
+    {
+        paintBackground (g, getWidth(), getHeight());
+    }
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (canvas.getTransform());

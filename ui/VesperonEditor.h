@@ -156,6 +156,17 @@ private:
     // Loads a dropped or chosen file; false (and the warning box) when it cannot be read.
     bool loadAudioFile (const juce::File& file);
 
+    // The canvas colour and the two glows, which cover the whole window and change only
+    // with its size and the skin: painted once into an image at the context's pixel
+    // scale, then copied on every repaint.
+    void paintBackground (juce::Graphics& g, int width, int height) const;
+    const juce::Image& cachedBackground (float pixelScale);
+
+    juce::Image backgroundCache;
+    int backgroundGeneration = -1;
+    int backgroundSkin = -1;
+    float backgroundPixelScale = 0.0f;
+
     // "+ PHRASE" clicked: the drag mode follows its new state, and the drag buttons
     // change in the same frame.
     void onPhraseToggled();

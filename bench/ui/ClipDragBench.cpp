@@ -2,7 +2,9 @@
 // user waits for. It is measured against sox writing the very same samples as a
 // 24-bit WAV (sox reads them from a raw float file), the two taking turns in one run;
 // the figures are medians. A second drag of the same render only finds the file.
+// Also the display's frame while a handle is dragged, at scale 1.0 and 2.0.
 #include "DragButton.h"
+#include "DropZone.h"
 #include "ScratchFolder.h"
 #include "UserFolders.h"
 #include "VesperonProcessor.h"
@@ -145,8 +147,43 @@ void cachedDragStart (benchmark::State& state)
     state.counters["failures"] = bench.outlet.failures;
     state.counters["files"] = static_cast<double> (VesperonProcessor::getRendersFolder().getNumberOfChildFiles (juce::File::findFiles));
 }
+// One frame of the display while a handle is dragged: the shape moves every frame,
+// so each frame hashes and repaints the whole drop zone (the peaks stay cached).
+void dropZoneFrameWhileDragging (benchmark::State& state)
+{
+    Bench bench;
+    auto result = fourBarSwell (1);
+    result->phrase.makeCopyOf (result->swell);
+    result->tail.makeCopyOf (result->swell);
+    bench.processor.setRenderResult (result);
+    bench.processor.refreshEditorView();
+
+    ui::AnimationManager animation;
+    auto context = ui::makeUIContext (bench.processor, animation);
+    ui::v2::DropZone zone (context, bench.processor);
+    zone.setSize (968, 226);
+    const auto scale = static_cast<float> (state.range (0)) / 10.0f;
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (968.0f * scale), juce::roundToInt (226.0f * scale), true);
+    auto* shape = bench.processor.parameters.getParameter ("shape");
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        shape->setValueNotifyingHost (static_cast<float> (++step % 100) / 100.0f);
+
+        if (zone.animationTick (1.0 / 30.0))
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            zone.paintEntireComponent (g, false);
+        }
+    }
+
+    state.counters["rebuilds"] = zone.getPeaksRebuildCount();
+}
 } // namespace
 
+BENCHMARK (dropZoneFrameWhileDragging)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
 BENCHMARK (firstClipWriteAgainstSox)->Iterations (21)->Unit (benchmark::kMillisecond);
 BENCHMARK (cachedDragStart)->Unit (benchmark::kMicrosecond);
 

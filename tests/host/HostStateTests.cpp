@@ -85,20 +85,8 @@ TEST_F (HostState, StateTravelsBetweenTwoInstances)
         .getChildWithProperty ("id", "width").setProperty ("value", 150.0, nullptr);
 
     constexpr int frames = 4800;
-    juce::MemoryBlock pcm;
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const auto s = (juce::int16) std::lround (20000.0 * std::sin (0.05 * i));
-        const juce::int16 frame[] = { s, (juce::int16) -s };
-        pcm.append (frame, sizeof (frame));
-    }
-
-    juce::ValueTree take ("TAKE");
-    take.setProperty ("sampleRate", 44100.0, nullptr);
-    take.setProperty ("length", frames, nullptr);
-    take.setProperty ("pcm16", pcm.toBase64Encoding(), nullptr);
-    session.appendChild (take, nullptr);
+    const auto take = takeTree (frames, 44100.0, [] (int i) { return 20000.0 * std::sin (0.05 * i); });
+    session.appendChild (take.createCopy(), nullptr);
 
     const auto crafted = withPluginBytes (stateOf (*first), containerOf (session));
     ASSERT_FALSE (crafted.isEmpty());
@@ -125,7 +113,7 @@ TEST_F (HostState, StateTravelsBetweenTwoInstances)
     const auto restoredTake = restored.getChildWithName ("TAKE");
     EXPECT_EQ ((int) restoredTake["length"], frames);
     EXPECT_EQ ((double) restoredTake["sampleRate"], 44100.0);
-    EXPECT_EQ (restoredTake["pcm16"].toString(), pcm.toBase64Encoding()) << "16-bit samples come back exactly";
+    EXPECT_EQ (restoredTake["pcm16"].toString(), take["pcm16"].toString()) << "16-bit samples come back exactly";
 
     auto* restoredShape = second->getParameters()[5];
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (restoredShape->getValue() - 0.3f) < 1.0e-4f; }))

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -73,6 +74,26 @@ inline juce::MemoryBlock containerOf (const juce::ValueTree& session)
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
 
     return block;
+}
+
+// A saved state's "TAKE": 16-bit stereo frames, the left channel sample (i), the
+// right its negative.
+inline juce::ValueTree takeTree (int frames, double sampleRate, const std::function<double (int)>& sample)
+{
+    juce::MemoryBlock pcm;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto s = (juce::int16) std::lround (sample (i));
+        const juce::int16 frame[] = { s, (juce::int16) -s };
+        pcm.append (frame, sizeof (frame));
+    }
+
+    juce::ValueTree take ("TAKE");
+    take.setProperty ("sampleRate", sampleRate, nullptr);
+    take.setProperty ("length", frames, nullptr);
+    take.setProperty ("pcm16", pcm.toBase64Encoding(), nullptr);
+    return take;
 }
 
 // Instances of the bundle, with the plug-in's user folders under a throw-away home.

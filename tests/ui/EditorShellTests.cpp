@@ -399,3 +399,54 @@ TEST_F (Editor, TicksWhileAHostThreadLoadsStatesChangesProgramsAndAutomates)
     EXPECT_NE (editor->lastView().serial, 0u);
     close (editor);
 }
+
+// What a frame repaints: nothing while nothing changes; only the display while the
+// preview plays; the toggle and the display when "+ PHRASE" is clicked.
+TEST_F (Editor, FramesRepaintOnlyWhatChanged)
+{
+    ASSERT_TRUE (test::renderPhrase (*processor));
+    auto editor = open();
+    auto& animation = editor->getAnimation();
+
+    for (int i = 0; i < 20; ++i)
+        animation.tick();
+
+    auto* dropZone = editor->getDropZone();
+    auto* toggle = editor->getPhraseToggle();
+    ASSERT_NE (dropZone, nullptr);
+    ASSERT_NE (toggle, nullptr);
+
+    const auto frame = [&] { return std::make_pair (dropZone->animationTick (1.0 / 30.0), toggle->animationTick (1.0 / 30.0)); };
+
+    for (int i = 0; i < 5; ++i)
+    {
+        processor->timerCallback();
+        EXPECT_EQ (frame(), std::make_pair (false, false)) << "idle frame " << i;
+    }
+
+    // The preview plays: the display follows its position, the toggle stays still.
+    processor->previewPlaying = true;
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        processor->previewPosition = i * 1600;
+        EXPECT_EQ (frame(), std::make_pair (true, false)) << "preview frame " << i;
+    }
+
+    processor->previewPlaying = false;
+    frame();
+
+    // "+ PHRASE" clicked: the drag mode and the toggle follow in the same frame.
+    toggle->click();
+    EXPECT_TRUE (editor->lastView().swellAndPhrase);
+    EXPECT_TRUE (processor->dragsSwellAndPhrase());
+    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_TRUE (toggle->animationTick (1.0 / 30.0));
+
+    // Switched back by a state the host loads: the toggle follows on the next frame.
+    processor->setDragMode (false);
+    processor->timerCallback();
+    animation.tick();
+    EXPECT_FALSE (toggle->getToggleState());
+    close (editor);
+}

@@ -1,9 +1,7 @@
 // The editor's snapshot of the processor: what it holds, when it moves on, and that a
 // reader never waits for (nor races) a host thread that holds the state guard.
+#include "EditorTestSupport.h"
 #include "PresetManager.h"
-#include "ScratchFolder.h"
-#include "UserFolders.h"
-#include "VesperonProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +14,8 @@ namespace
 {
 struct EditorViewTest : ::testing::Test
 {
-    EditorViewTest()
-    {
-        platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
-    }
-
-    ~EditorViewTest() override
-    {
-        processor.reset();
-        platform::setUserFolderOverrides ({}, {});
-        root.deleteRecursively();
-    }
-
-    const juce::File root = test::makeScratchFolder ("vesperon-editor-view");
+    test::ScratchUserFolders folders;
     std::unique_ptr<VesperonProcessor> processor = std::make_unique<VesperonProcessor>();
-
-    std::shared_ptr<dsp::Take> take() const
-    {
-        auto t = dsp::makeSharedTake();
-        t->sampleRate = 48000.0;
-        t->buffer.setSize (2, 4800);
-        t->buffer.clear();
-        t->buffer.setSample (0, 10, 0.5f);
-        return t;
-    }
 };
 }
 
@@ -85,7 +61,7 @@ TEST_F (EditorViewTest, FollowsTheStateAndMovesOnOnlyWhenSomethingShownChanges)
         { "drag mode", [&] { p.setDragMode (true); }, [] (const EditorView& v) { return v.swellAndPhrase; } },
         { "selected effect", [&] { const juce::ScopedLock l (p.getMessageStateLock()); p.selectedEffect = 2; },
           [] (const EditorView& v) { return v.selectedEffect == 2; } },
-        { "take", [&] { p.setTake (take()); }, [] (const EditorView& v) { return v.hasTake; } },
+        { "take", [&] { p.setTake (test::pluckedPhrase()); }, [] (const EditorView& v) { return v.hasTake; } },
     };
 
     for (const auto& c : cases)
@@ -98,15 +74,8 @@ TEST_F (EditorViewTest, FollowsTheStateAndMovesOnOnlyWhenSomethingShownChanges)
         EXPECT_EQ (after->serial, before->serial + 1) << c.what;
     }
 
-    // The render of that take arrives through the timer and shows up in the view.
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-
-    while (p.getEditorView()->result == nullptr && juce::Time::getMillisecondCounter() < deadline)
-    {
-        p.timerCallback();
-        juce::Thread::sleep (2);
-    }
-
+    // A render arrives through the timer and shows up in the view.
+    ASSERT_TRUE (test::renderPhrase (p));
     ASSERT_NE (p.getEditorView()->result, nullptr);
     EXPECT_EQ (p.getEditorView()->result, p.getCurrentResult());
 

@@ -11,6 +11,7 @@
 #include "LookAndFeel.h"
 #include "Painters.h"
 #include "Skins.h"
+#include "TestApplication.h"
 #include "TextStyles.h"
 
 #include <iostream>
@@ -258,31 +259,9 @@ int renderSheets (const juce::String& outputFolder)
 
     return ok ? 0 : 1;
 }
-
-class ThemeSheetApplication : public juce::JUCEApplicationBase
-{
-public:
-    const juce::String getApplicationName() override { return "ui_theme_sheet"; }
-    const juce::String getApplicationVersion() override { return "1.1.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise (const juce::String&) override
-    {
-        setApplicationReturnValue (renderSheets (getCommandLineParameterArray()[0]));
-        quit();
-    }
-
-    void shutdown() override {}
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-};
 }
 
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new ThemeSheetApplication(); };
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    return vesperon::test::runAsJuceApplication (argc, argv, [] (const juce::StringArray& arguments) { return renderSheets (arguments[0]); });
 }
