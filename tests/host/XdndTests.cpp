@@ -304,8 +304,8 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instan
 
 bool soxWrite (const juce::File& file)
 {
-    return test::runPumping ({ "sox", "-n", "-r", "44100", "-b", "16", file.getFullPathName(),
-                               "synth", "0.5", "pluck", "330", "fade", "0", "0.5", "0.3" })
+    return test::x11::runTool ({ "sox", "-n", "-r", "44100", "-b", "16", file.getFullPathName(),
+                               "synth", "0.5", "pluck", "330", "fade", "0", "0.5", "0.3" }).ok
         && file.existsAsFile();
 }
 
@@ -404,9 +404,9 @@ TEST_F (Xdnd, CtrlZInTheWindowRestoresAHandlesValue)
     ASSERT_TRUE (moved) << "the diamond never moved the gap";
     const auto dragged = gap->getValue();
 
-    ASSERT_TRUE (test::moveMouse ({ 500, 600 }));
+    ASSERT_TRUE (test::x11::movePointer ({ 500, 600 }));
     test::pumpFor (100);
-    ASSERT_TRUE (test::xdotool ({ "key", "ctrl+z" }));
+    ASSERT_TRUE (test::x11::key ("ctrl+z"));
     EXPECT_TRUE (hosttest::pumpUntil ([&] { return gap->getValue() != dragged; }, 5000));
     EXPECT_FLOAT_EQ (gap->getValue(), before);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// Real windows under Xvfb for drag-and-drop tests: child programs (xdotool, the GTK
-// stand-in for a host's track) run while this program's message loop keeps going, so
-// our own windows answer the X events those programs cause.
+// Drag and drop between real windows under Xvfb: a drag whose steps leave this
+// program's message loop running between them, so its windows answer the X events of
+// each step, and the GTK stand-in for a host's track. Pointer and keys go through
+// XWindowTools.h.
 #include "MessageLoop.h"
+#include "XWindowTools.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,47 +19,18 @@ inline void pumpFor (int ms)
     pumpUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, ms + 1000);
 }
 
-// Runs a program to its end while pumping; true when it exited with 0.
-inline bool runPumping (const juce::StringArray& args, int boundMs = 30000)
-{
-    juce::ChildProcess child;
-
-    if (! child.start (args, 0))
-        return false;
-
-    if (! pumpUntil ([&child] { return ! child.isRunning(); }, boundMs))
-    {
-        child.kill();
-        return false;
-    }
-
-    return child.getExitCode() == 0;
-}
-
-inline bool xdotool (const juce::StringArray& args)
-{
-    juce::StringArray all { "xdotool" };
-    all.addArray (args);
-    return runPumping (all);
-}
-
-inline bool moveMouse (juce::Point<int> p)
-{
-    return xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
-}
-
 // Presses at `from`, moves 12 pixels (well past any drag threshold), then to `to` in
 // steps, and releases there; the loop runs between the steps.
 inline bool dragMouse (juce::Point<int> from, juce::Point<int> to, int steps = 12)
 {
-    bool ok = moveMouse (from);
+    bool ok = x11::movePointer (from);
     pumpFor (60);
-    ok = ok && xdotool ({ "mousedown", "1" });
+    ok = ok && x11::pressButton (1);
     pumpFor (60);
 
     for (int i = 1; i <= 3; ++i)
     {
-        ok = ok && moveMouse (from + juce::Point<int> (4 * i, 0));
+        ok = ok && x11::movePointer (from + juce::Point<int> (4 * i, 0));
         pumpFor (40);
     }
 
@@ -65,12 +38,12 @@ inline bool dragMouse (juce::Point<int> from, juce::Point<int> to, int steps = 1
 
     for (int i = 1; i <= steps; ++i)
     {
-        ok = ok && moveMouse (start + (to - start) * i / steps);
+        ok = ok && x11::movePointer (start + (to - start) * i / steps);
         pumpFor (40);
     }
 
     pumpFor (150);
-    ok = xdotool ({ "mouseup", "1" }) && ok;
+    ok = x11::releaseButton (1) && ok;
     pumpFor (300);
     return ok;
 }

@@ -146,7 +146,7 @@ TEST_F (FileWindow, ClipThatCannotBeWrittenSaysWhere)
 
     // The press that starts a drag is on a drag button; the box goes over it.
     const auto button = editor->getDragButton()->getScreenBounds().getCentre();
-    ASSERT_TRUE (test::moveMouse (button));
+    ASSERT_TRUE (test::x11::movePointer (button));
     ASSERT_TRUE (test::pumpUntil ([] { return dynamic_cast<ui::v2::DragButton*> (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()) != nullptr; }, 5000));
     ui::v2::startClipDrag (*processor, ui::v2::ClipKind::swell);
     EXPECT_NE (expectAlert ("COULD NOT WRITE THE CLIP", "warning-could-not-write.png"), nullptr);
