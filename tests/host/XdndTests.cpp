@@ -226,6 +226,16 @@ protected:
             EXPECT_GT (sound.frames, 0);
     }
 
+    // The editor with a take, and the host's track beside it, ready for drops.
+    std::unique_ptr<test::GtkDndWindow> openBesideATrack (bool swellAndPhrase = false)
+    {
+        giveTake (swellAndPhrase);
+        openEditor();
+        auto track = std::make_unique<test::GtkDndWindow> ("target", trackArea, logFile ("track.log"));
+        EXPECT_TRUE (track->waitUntilReady());
+        return track;
+    }
+
     juce::File scratch;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -235,10 +245,8 @@ protected:
 
 TEST_F (Xdnd, DragButtonHandsTheTrackOneClipAndASecondDragReusesIt)
 {
-    giveTake();
-    openEditor();
-    test::GtkDndWindow track ("target", trackArea, logFile ("track.log"));
-    ASSERT_TRUE (track.waitUntilReady());
+    const auto trackWindow = openBesideATrack();
+    auto& track = *trackWindow;
 
     ASSERT_TRUE (dragUntilDropped (track, dragButtonCentre));
     juce::File clip;
@@ -259,10 +267,8 @@ TEST_F (Xdnd, DragButtonHandsTheTrackOneClipAndASecondDragReusesIt)
 
 TEST_F (Xdnd, SwellBodyOnTheDisplayDragsTheSwell)
 {
-    giveTake();
-    openEditor();
-    test::GtkDndWindow track ("target", trackArea, logFile ("track.log"));
-    ASSERT_TRUE (track.waitUntilReady());
+    const auto trackWindow = openBesideATrack();
+    auto& track = *trackWindow;
 
     ASSERT_TRUE (dragUntilDropped (track, swellBody));
     juce::File clip;
@@ -271,10 +277,8 @@ TEST_F (Xdnd, SwellBodyOnTheDisplayDragsTheSwell)
 
 TEST_F (Xdnd, DragPlusPhraseHandsTheSwellFollowedByThePhrase)
 {
-    giveTake (true);
-    openEditor();
-    test::GtkDndWindow track ("target", trackArea, logFile ("track.log"));
-    ASSERT_TRUE (track.waitUntilReady());
+    const auto trackWindow = openBesideATrack (true);
+    auto& track = *trackWindow;
 
     ASSERT_TRUE (dragUntilDropped (track, dragButtonCentre));
     juce::File clip;
