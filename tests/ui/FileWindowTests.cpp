@@ -135,6 +135,35 @@ TEST_F (FileWindow, FifoNamedLikeAWavIsRefusedOnEveryRoadWithoutBlocking)
     EXPECT_NE (expectAlert ("COULD NOT READ THAT FILE", "warning-could-not-read-chosen.png"), nullptr);
 }
 
+// With no system dialog on the machine the framework shows its own chooser window.
+TEST_F (FileWindow, ClosingTheEditorWhileTheChooserIsOpenLoadsNothing)
+{
+    const auto chooserWindow = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                return box;
+
+        return static_cast<juce::FileChooserDialogBox*> (nullptr);
+    };
+
+    editor->chooseAudioFile();
+    ASSERT_NE (editor->getFileChooser(), nullptr);
+    ASSERT_TRUE (test::pumpUntil ([&] { return chooserWindow() != nullptr; }, 10000));
+    EXPECT_EQ (chooserWindow()->getName(), "Load a phrase");
+
+    // A second call replaces the first chooser.
+    editor->chooseAudioFile();
+    test::pumpFor (200);
+
+    editor.reset();
+    EXPECT_TRUE (test::pumpUntil ([&] { return chooserWindow() == nullptr; }, 10000));
+    test::pumpFor (200);
+    EXPECT_EQ (processor->getTake(), nullptr);
+}
+
 TEST_F (FileWindow, ClipThatCannotBeWrittenSaysWhere)
 {
     ASSERT_TRUE (test::renderPhrase (*processor));
