@@ -1,8 +1,10 @@
 #include "VesperonEditor.h"
 
+#include "FileAttributes.h"
 #include "InterfaceSettings.h"
 #include "Painters.h"
 #include "Skins.h"
+#include "TextStyles.h"
 #include "ThemeManager.h"
 
 #include <algorithm>
@@ -36,6 +38,43 @@ namespace
         if (child != nullptr)
             child->setBounds (bounds);
     }
+
+    void show (juce::Component* child, bool visible)
+    {
+        if (child != nullptr)
+            child->setVisible (visible);
+    }
+
+    // A slice of n from the left of the remaining row (never wider than what remains).
+    juce::Rectangle<int> slice (juce::Rectangle<int>& row, int n)
+    {
+        return row.removeFromLeft (std::min (n, row.getWidth()));
+    }
+
+    const juce::String audioFileExtensions = "wav;aif;aiff;flac";
+
+    bool hasAudioFileExtension (const juce::File& file)
+    {
+        const auto extension = file.getFileExtension().trimCharactersAtStart (".").toLowerCase();
+        return extension.isNotEmpty() && juce::StringArray::fromTokens (audioFileExtensions, ";", {}).contains (extension);
+    }
+
+    void showUnreadableFileWarning (juce::Component* over)
+    {
+        // Associated with the editor: centred over it and in its look and feel.
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withAssociatedComponent (over)
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("COULD NOT READ THAT FILE")
+                                          .withMessage ("The Vesperon reads WAV, AIFF and FLAC files that contain sound.")
+                                          .withButton ("OK"),
+                                      nullptr);
+    }
+}
+
+std::unique_ptr<juce::FileChooser> makeAudioFileChooser()
+{
+    return std::make_unique<juce::FileChooser> ("Load a phrase", juce::File(), "*.wav;*.aif;*.aiff;*.flac", true, false, nullptr);
 }
 
 float clampEditorScale (float s) noexcept
@@ -132,6 +171,44 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     dropZone = std::make_unique<ui::v2::DropZone> (context, p);
     canvas.addAndMakeVisible (*dropZone);
 
+    captureButton = std::make_unique<ui::GlassButton> (context, row::captureOn);
+    captureButton->setGlassStyle();
+    captureButton->setText ("CAPTURE");
+    captureButton->setIcon ("record.svg");
+    captureButton->iconTint = juce::Colour (0xffc8102e);
+    captureButton->recolourIcon();
+    captureButton->setGlassSize (88, 32);
+    captureButton->setShowToggleLight (true);
+    captureButton->setTooltip ("Armed, the plugin catches the next phrase when you press play in your DAW. Off, it keeps the take it has.");
+
+    playButton = std::make_unique<ui::GlassButton> (animation);
+    playButton->setText ("PLAY");
+    playButton->setIcon ("play.svg");
+    playButton->setGlassSize (88, 32);
+    playButton->setShowToggleLight (false);
+    playButton->onClick = [this] { togglePreview(); };
+    playButton->setTooltip ("Hear the swell run straight into your phrase, through this track's output.");
+
+    loopButton = std::make_unique<ui::GlassButton> (animation);
+    loopButton->setIcon ("loop.svg");
+    loopButton->setGlassSize (40, 32);
+    loopButton->setClickTogglesState (true);
+    loopButton->setToggleStateViaParameter (p.previewLoop.load());
+    loopButton->onClick = [this] { setPreviewLoop(); };
+    loopButton->setTooltip ("Loop: keep the preview going round while you adjust it.");
+
+    lengthSelector = std::make_unique<ui::v2::Segmented> (context, row::lengthSync,
+                                                          juce::StringArray { "1/16", "1/8", "1/4", "1/2", "1", "2", "4" });
+    lengthSelector->setTooltip ("How long the swell is, in bars of your project's tempo. You can also drag the cream bar on the display.");
+
+    lengthReadout = std::make_unique<ui::ValueReadout> (context, row::lengthMs, "LENGTH");
+    lengthReadout->setInteractive();
+    lengthReadout->setTooltip ("How long the swell is, from 0.1 to 8 seconds. Drag, or click to type.");
+
+    lengthModeSelector = std::make_unique<ui::v2::Segmented> (context, row::lengthMode, juce::StringArray { "BARS", "SEC" });
+    lengthModeSelector->getProperties().set ("accent", "second");
+    lengthModeSelector->setTooltip ("Bars follows your project's tempo. Sec sets the length in seconds.");
+
     phraseToggle = std::make_unique<ui::GlassButton> (animation);
     phraseToggle->setText ("+ PHRASE");
     phraseToggle->setGlassSize (92, 26);
@@ -142,8 +219,21 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     phraseToggle->setTooltip ("On: drag out the swell followed by the phrase (tail mixed in) as one clip, and line up its start. "
                               "Off: drag the swell on its own, and the tail as its own clip.");
 
+    dragButton = std::make_unique<ui::v2::DragButton> (context, p, ui::v2::ClipKind::swell, "DRAG INTO DAW", true);
+    dragSwellButton = std::make_unique<ui::v2::DragButton> (context, p, ui::v2::ClipKind::swell, "DRAG SWELL", true);
+    dragSwellButton->setTooltip ("Drag onto a track and line its END up with the start of the phrase.");
+    dragTailButton = std::make_unique<ui::v2::DragButton> (context, p, ui::v2::ClipKind::tail, "DRAG TAIL", false);
+    dragTailButton->getProperties().set ("accent", "second");
+    dragTailButton->setTooltip ("Drag onto a track and line its START up with the start of the phrase.");
+
     // Later children lie above earlier ones: "+ PHRASE" above the display.
-    canvas.addAndMakeVisible (*phraseToggle);
+    for (juce::Component* child : { static_cast<juce::Component*> (captureButton.get()), static_cast<juce::Component*> (playButton.get()),
+                                    static_cast<juce::Component*> (loopButton.get()), static_cast<juce::Component*> (lengthSelector.get()),
+                                    static_cast<juce::Component*> (lengthReadout.get()), static_cast<juce::Component*> (lengthModeSelector.get()),
+                                    static_cast<juce::Component*> (phraseToggle.get()), static_cast<juce::Component*> (dragButton.get()),
+                                    static_cast<juce::Component*> (dragSwellButton.get()), static_cast<juce::Component*> (dragTailButton.get()) })
+        if (child != nullptr)
+            canvas.addAndMakeVisible (*child);
 
     spacePanel = std::make_unique<ui::v2::SpacePanel> (context);
     canvas.addAndMakeVisible (*spacePanel);
@@ -191,10 +281,20 @@ VesperonEditor::~VesperonEditor()
             window->setLookAndFeel (nullptr);
 
     // Children go in the reverse order of their creation.
+    fileChooser.reset();
     watcher.reset();
     rack.reset();
     spacePanel.reset();
+    dragTailButton.reset();
+    dragSwellButton.reset();
+    dragButton.reset();
+    lengthModeSelector.reset();
+    lengthReadout.reset();
+    lengthSelector.reset();
     phraseToggle.reset();
+    loopButton.reset();
+    playButton.reset();
+    captureButton.reset();
     dropZone.reset();
     topNav.reset();
 }
@@ -296,7 +396,65 @@ void VesperonEditor::resized()
 
 void VesperonEditor::layoutTransportBar()
 {
-    // The transport row's controls are placed here, from editorLayout::transportRow.
+    auto rest = editorLayout::transportRow;
+    const int rowY = rest.getY();
+    const int rowHeight = rest.getHeight();
+
+    place (captureButton.get(), slice (rest, 110));
+    slice (rest, 4);
+    place (playButton.get(), slice (rest, 96));
+    slice (rest, 2);
+    place (loopButton.get(), slice (rest, 50));
+
+    show (lengthSelector.get(), lastLengthIsSync);
+    show (lengthReadout.get(), ! lastLengthIsSync);
+
+    slice (rest, 12);
+    const auto lengthArea = slice (rest, 330);
+    const int x0 = lengthArea.getX() + (lengthArea.getWidth() - 330) / 2;
+    const int y0 = rowY + (rowHeight - 34) / 2;
+    place (lengthSelector.get(), { x0, y0, 330, 34 });
+    place (lengthReadout.get(), { x0 + 65, y0 + 1, 200, 32 });
+
+    slice (rest, 10);
+    const auto modeArea = slice (rest, 110);
+    place (lengthModeSelector.get(), { modeArea.getX() + (modeArea.getWidth() - 110) / 2, y0, 110, 34 });
+
+    show (dragButton.get(), ! lastSeparateTail);
+    show (dragSwellButton.get(), lastSeparateTail);
+    show (dragTailButton.get(), lastSeparateTail);
+
+    if (dragButton != nullptr)
+    {
+        if (lastSwellAndPhrase)
+        {
+            dragButton->kind = ui::v2::ClipKind::swellAndPhrase;
+            dragButton->label = "DRAG + PHRASE";
+            dragButton->setTooltip ("Drag onto a track and line its START up with where the swell should begin.");
+        }
+        else
+        {
+            dragButton->kind = ui::v2::ClipKind::swell;
+            dragButton->label = "DRAG INTO DAW";
+            dragButton->setTooltip ("Press and drag onto a track in your DAW. Line the end of the clip up with the start of the phrase.");
+        }
+    }
+
+    slice (rest, 8);
+
+    if (lastSeparateTail)
+    {
+        place (dragSwellButton.get(), slice (rest, rest.getWidth() / 2));
+        place (dragTailButton.get(), rest);
+    }
+    else
+    {
+        place (dragButton.get(), rest);
+    }
+
+    if (dragButton != nullptr)
+        dragButton->repaint();
+
     repaint();
 }
 
@@ -330,6 +488,19 @@ bool VesperonEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void VesperonEditor::togglePreview()
+{
+    if (processorRef.previewPlaying.load())
+        processorRef.stopPreview();
+    else
+        processorRef.startPreview();
+}
+
+void VesperonEditor::setPreviewLoop()
+{
+    processorRef.previewLoop.store (loopButton->getToggleState());
+}
+
 void VesperonEditor::onPhraseToggled()
 {
     processorRef.setDragMode (phraseToggle->getToggleState());
@@ -355,10 +526,6 @@ void VesperonEditor::setSkin (int skin)
     repaint();
 }
 
-void VesperonEditor::chooseAudioFile()
-{
-}
-
 //==============================================================================
 void VesperonEditor::syncFromProcessor()
 {
@@ -369,10 +536,24 @@ void VesperonEditor::syncFromProcessor()
     const bool playing = processorRef.previewPlaying.load();
 
     if (playing != lastPreviewPlaying)
+    {
         lastPreviewPlaying = playing;
 
+        if (playButton != nullptr)
+        {
+            playButton->setText (playing ? "STOP" : "PLAY");
+            playButton->setIcon (playing ? "stop.svg" : "play.svg");
+            playButton->setToggleStateViaParameter (playing);
+        }
+    }
+
     if (firstPoll || v.hasTake != lastHasTake)
+    {
         lastHasTake = v.hasTake;
+
+        if (playButton != nullptr)
+            playButton->setEnabled (v.hasTake);
+    }
 
     // Row state: what the transport row shows.
     const auto* lengthMode = processorRef.parameterCache.values[row::lengthMode];
@@ -414,6 +595,132 @@ void VesperonEditor::syncFromProcessor()
         topNav->refreshFromView (v);
 
     firstPoll = false;
+}
+
+//==============================================================================
+juce::String VesperonEditor::findDroppableAudioFile (const juce::StringArray& files)
+{
+    const auto renders = VesperonProcessor::getRendersFolder();
+
+    for (const auto& path : files)
+    {
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File file (path);
+
+        if (file.existsAsFile() && hasAudioFileExtension (file) && ! file.isAChildOf (renders))
+            return file.getFullPathName();
+    }
+
+    return {};
+}
+
+bool VesperonEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    const auto path = findDroppableAudioFile (files);
+    return path.isNotEmpty() && juce::File (path).existsAsFile();
+}
+
+void VesperonEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    fileDragOver = true;
+    repaint();
+}
+
+void VesperonEditor::fileDragExit (const juce::StringArray&)
+{
+    fileDragOver = false;
+    repaint();
+}
+
+void VesperonEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    fileDragOver = false;
+    repaint();
+
+    const auto path = findDroppableAudioFile (files);
+
+    if (path.isEmpty() || ! juce::File (path).existsAsFile())
+        return;
+
+    if (! loadAudioFile (juce::File (path)))
+        return;
+
+    // A dropped phrase is the take to keep: armed capture would replace it with the
+    // next phrase the host plays.
+    if (auto* capture = processorRef.parameters.getParameter (getParameterSpec (row::captureOn).id))
+    {
+        if (capture->getValue() >= 0.5f)
+        {
+            capture->beginChangeGesture();
+            capture->setValueNotifyingHost (0.0f);
+            capture->endChangeGesture();
+        }
+    }
+}
+
+bool VesperonEditor::loadAudioFile (const juce::File& file)
+{
+    // The processor refuses anything that is not a regular file before it opens it:
+    // a FIFO or a device named like a WAV would otherwise block the host's window.
+    if (processorRef.loadPhraseFile (file))
+        return true;
+
+    showUnreadableFileWarning (this);
+    return false;
+}
+
+void VesperonEditor::chooseAudioFile()
+{
+    fileChooser = makeAudioFileChooser();
+    juce::Component::SafePointer<VesperonEditor> safe (this);
+
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe] (const juce::FileChooser& chooser) { loadChosenAudioFile (safe, chooser.getResult()); });
+}
+
+void VesperonEditor::loadChosenAudioFile (juce::Component::SafePointer<VesperonEditor> editor, const juce::File& chosen)
+{
+    if (editor == nullptr)
+        return;
+
+    if (chosen.getFullPathName().isEmpty() || ! chosen.existsAsFile())
+        return;
+
+    // Unlike a drop, a chosen file leaves "Capture" as it is.
+    editor->loadAudioFile (chosen);
+}
+
+void VesperonEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (! fileDragOver)
+        return;
+
+    auto& theme = ui::ThemeManager::instance();
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (canvas.getTransform());
+
+    g.setColour (theme.colour (ui::ColourToken::canvas).withMultipliedAlpha (0.82f));
+    g.fillRoundedRectangle ({ 10.0f, 10.0f, 980.0f, 680.0f }, 12.0f);
+
+    juce::Path frame;
+    frame.addRoundedRectangle (16.0f, 16.0f, 968.0f, 668.0f, 10.0f, 10.0f, true, true, true, true);
+    juce::Path dashed;
+    const float dashes[] { 10.0f, 8.0f };
+    juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (dashed, frame, dashes, 2);
+    g.setColour (theme.colour (ui::ColourToken::accent400));
+    g.fillPath (dashed);
+
+    g.setColour (theme.colour (ui::ColourToken::accent300));
+    ui::drawTrackedText (g, "DROP TO CREATE THE REVERSE REVERB", { 10.0f, 323.0f, 980.0f, 30.0f },
+                         ui::TextStyleId::preset, juce::Justification::centred);
+
+    g.setColour (theme.colour (ui::ColourToken::textSecondary));
+    g.setFont (ui::plainFont (15.0f));
+    g.drawFittedText ("WAV, AIFF or FLAC, or a clip dragged from your DAW. The swell is built the moment you let go.",
+                      juce::Rectangle<int> (10, 360, 980, 24), juce::Justification::centred, 1);
 }
 
 } // namespace vesperon

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Animation.h"
+#include "DragButton.h"
 #include "DropZone.h"
 #include "EditorView.h"
 #include "GlassButton.h"
 #include "LookAndFeel.h"
 #include "TopNav.h"
+#include "Segmented.h"
 #include "UIContext.h"
+#include "ValueReadout.h"
 #include "VesperonProcessor.h"
 #include "v2/Rack.h"
 #include "v2/SpacePanel.h"
@@ -36,6 +39,24 @@ namespace editorLayout
     constexpr float minScale = 0.7f;
     constexpr float maxScale = 2.0f;
 }
+
+// The transport row's controls at their design rectangles.
+namespace transportLayout
+{
+    const juce::Rectangle<int> captureButton { 16, 300, 110, 50 };
+    const juce::Rectangle<int> playButton { 130, 300, 96, 50 };
+    const juce::Rectangle<int> loopButton { 228, 300, 50, 50 };
+    const juce::Rectangle<int> lengthSelector { 290, 308, 330, 34 };
+    const juce::Rectangle<int> lengthReadout { 355, 309, 200, 32 };
+    const juce::Rectangle<int> lengthModeSelector { 630, 308, 110, 34 };
+    const juce::Rectangle<int> dragButton { 748, 300, 236, 50 };
+    const juce::Rectangle<int> dragSwellButton { 748, 300, 118, 50 };
+    const juce::Rectangle<int> dragTailButton { 866, 300, 118, 50 };
+}
+
+// The file chooser for phrases: "Load a phrase", the audio file filter, no start
+// folder (the system picks one) and no parent.
+std::unique_ptr<juce::FileChooser> makeAudioFileChooser();
 
 // The scale rule. Below 0.7 a scale becomes 0.7; above 2.0 it becomes 2.0.
 float clampEditorScale (float scale) noexcept;
@@ -78,9 +99,28 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
-    // File drops land with the transport work; until then the editor takes none.
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
-    void filesDropped (const juce::StringArray&, int, int) override {}
+    // Files dropped anywhere on the window: the first WAV, AIFF or FLAC that is a
+    // regular file outside the renders folder becomes the take. A clip dragged out of
+    // this plug-in comes from the renders folder, so it is never taken back.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void paintOverChildren (juce::Graphics& g) override;
+
+    // The full path of the dropped file to load, or an empty text.
+    static juce::String findDroppableAudioFile (const juce::StringArray& files);
+
+    // Opens the phrase file chooser (the main menu's "LOAD AUDIO FILE..."); the chosen
+    // file becomes the take once the chooser closes, unless the editor has gone.
+    void chooseAudioFile();
+    juce::FileChooser* getFileChooser() noexcept { return fileChooser.get(); }
+
+    // What happens once the chooser has closed with this result: a closed editor loads
+    // nothing; a cancelled chooser (empty file) loads nothing.
+    static void loadChosenAudioFile (juce::Component::SafePointer<VesperonEditor> editor, const juce::File& chosen);
+
+    bool isFileDragOver() const noexcept { return fileDragOver; }
 
     // One poll of the processor: run by the watcher on every frame, once by the
     // constructor, and by a control whose click must show in the same frame.
@@ -99,6 +139,15 @@ public:
     ui::GlassButton* getPhraseToggle() noexcept { return phraseToggle.get(); }
     ui::v2::SpacePanel* getSpacePanel() noexcept { return spacePanel.get(); }
     ui::v2::Rack* getRack() noexcept { return rack.get(); }
+    ui::GlassButton* getCaptureButton() noexcept { return captureButton.get(); }
+    ui::GlassButton* getPlayButton() noexcept { return playButton.get(); }
+    ui::GlassButton* getLoopButton() noexcept { return loopButton.get(); }
+    ui::v2::Segmented* getLengthSelector() noexcept { return lengthSelector.get(); }
+    ui::ValueReadout* getLengthReadout() noexcept { return lengthReadout.get(); }
+    ui::v2::Segmented* getLengthModeSelector() noexcept { return lengthModeSelector.get(); }
+    ui::v2::DragButton* getDragButton() noexcept { return dragButton.get(); }
+    ui::v2::DragButton* getDragSwellButton() noexcept { return dragSwellButton.get(); }
+    ui::v2::DragButton* getDragTailButton() noexcept { return dragTailButton.get(); }
 
     // The view the last poll saw (never null).
     const EditorView& lastView() const noexcept { return *view; }
@@ -107,14 +156,19 @@ public:
     // the theme and the look and feel, and the whole editor repainted in it.
     void setSkin (int skin);
 
-    // "LOAD AUDIO FILE..." from the main menu. The file chooser is not built yet:
-    // this does nothing for now.
-    void chooseAudioFile();
-
     // The skins the main menu offers, by index, as the user reads them.
     static juce::StringArray skinDisplayNames();
 
 private:
+    // PLAY: stops a playing preview, else asks for one (only heard with a render).
+    void togglePreview();
+
+    // The loop button's new state goes to the audio thread.
+    void setPreviewLoop();
+
+    // Loads a dropped or chosen file; false (and the warning box) when it cannot be read.
+    bool loadAudioFile (const juce::File& file);
+
     // The canvas colour and the two glows, which cover the whole window and change only
     // with its size and the skin: painted once into an image at the context's pixel
     // scale, then copied on every repaint.
@@ -161,15 +215,25 @@ private:
     //   rack             ui::v2::Rack               editorLayout::rack
     std::unique_ptr<ui::TopNav> topNav;
     std::unique_ptr<ui::v2::DropZone> dropZone;
+    std::unique_ptr<ui::GlassButton> captureButton;
+    std::unique_ptr<ui::GlassButton> playButton;
+    std::unique_ptr<ui::GlassButton> loopButton;
     std::unique_ptr<ui::GlassButton> phraseToggle;
+    std::unique_ptr<ui::v2::Segmented> lengthSelector;
+    std::unique_ptr<ui::ValueReadout> lengthReadout;
+    std::unique_ptr<ui::v2::Segmented> lengthModeSelector;
+    std::unique_ptr<ui::v2::DragButton> dragButton;
+    std::unique_ptr<ui::v2::DragButton> dragSwellButton;
+    std::unique_ptr<ui::v2::DragButton> dragTailButton;
     std::unique_ptr<ui::v2::SpacePanel> spacePanel;
     std::unique_ptr<ui::v2::Rack> rack;
     std::unique_ptr<Watcher> watcher;
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
-    // The poll's memory of what the controls show. (The file drop adds its hover flag,
-    // fileDragOver, here.)
+    // The poll's memory of what the controls show.
     std::shared_ptr<const EditorView> view;
     ModuleOrder lastModuleOrder {};
+    bool fileDragOver = false;
     bool lastPreviewPlaying = false;
     bool lastHasTake = false;
     bool lastSeparateTail = false;

@@ -21,7 +21,10 @@ struct SystemClipDragOutlet final : ClipDragOutlet
 
     void showFailure (const juce::String& title, const juce::String& message) override
     {
+        // Over the control that was pressed, in the editor's look and feel.
+        auto* pressed = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withAssociatedComponent (pressed)
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
                                           .withTitle (title)
                                           .withMessage (message)

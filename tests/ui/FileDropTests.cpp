@@ -1,0 +1,194 @@
+// Files dropped on the editor and the chooser's result, on a real processor with the
+// user folders in a scratch place and phrases written by sox.
+#include "EditorTestSupport.h"
+#include "VesperonEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesperon;
+
+namespace
+{
+// Counts the gestures and values a host sees for one parameter.
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float v) override { values.push_back (v); }
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+
+    int begins = 0, ends = 0;
+    std::vector<float> values;
+};
+
+bool soxWrite (const juce::File& file, const juce::String& format = {})
+{
+    juce::ChildProcess sox;
+    juce::StringArray args { "sox", "-n", "-r", "44100", "-b", "16" };
+
+    if (format.isNotEmpty())
+        args.addArray ({ "-t", format });
+
+    args.addArray ({ file.getFullPathName(), "synth", "0.5", "pluck", "220", "fade", "0", "0.5", "0.3" });
+    return sox.start (args) && sox.waitForProcessToFinish (60000) && sox.getExitCode() == 0 && file.existsAsFile();
+}
+
+struct FileDrop : ::testing::Test
+{
+    test::ScratchUserFolders folders;
+    const juce::File drops = folders.root.getChildFile ("drops");
+    std::unique_ptr<VesperonProcessor> processor = std::make_unique<VesperonProcessor>();
+    std::unique_ptr<VesperonEditor> editor { static_cast<VesperonEditor*> (processor->createEditorIfNeeded()) };
+    juce::RangedAudioParameter* capture = processor->parameters.getParameter (getParameterSpec (row::captureOn).id);
+
+    void SetUp() override
+    {
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (drops.createDirectory());
+    }
+
+    juce::File phrase (const juce::String& name)
+    {
+        auto file = drops.getChildFile (name);
+        EXPECT_TRUE (soxWrite (file, name.endsWithIgnoreCase (".wav") ? "wav" : juce::String())) << name;
+        return file;
+    }
+};
+}
+
+TEST_F (FileDrop, TakesTheFirstAudioFileOutsideTheRendersFolder)
+{
+    const auto wav = phrase ("a.wav");
+    const auto upper = phrase ("B.WAV");
+    const auto aiff = phrase ("c.Aiff");
+    const auto flac = phrase ("d.flac");
+    const auto aif = phrase ("e.aif");
+    const auto mp3 = drops.getChildFile ("f.mp3");
+    ASSERT_TRUE (mp3.replaceWithText ("not audio we take"));
+    const auto folderNamedWav = drops.getChildFile ("folder.wav");
+    ASSERT_TRUE (folderNamedWav.createDirectory());
+    const auto renders = VesperonProcessor::getRendersFolder();
+    const auto ownClip = renders.getChildFile ("deep").getChildFile ("Swell.wav");
+    ASSERT_TRUE (ownClip.getParentDirectory().createDirectory());
+    ASSERT_TRUE (wav.copyFileTo (ownClip));
+    const auto noExtension = drops.getChildFile ("wav");
+    ASSERT_TRUE (wav.copyFileTo (noExtension));
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray dropped;
+        juce::String taken;
+    };
+
+    const Case cases[] {
+        { "nothing", {}, {} },
+        { "an empty path", { "" }, {} },
+        { "a missing file", { drops.getChildFile ("gone.wav").getFullPathName() }, {} },
+        { "a folder named .wav", { folderNamedWav.getFullPathName() }, {} },
+        { "an MP3", { mp3.getFullPathName() }, {} },
+        { "no extension", { noExtension.getFullPathName() }, {} },
+        { "our own clip", { ownClip.getFullPathName() }, {} },
+        { "a WAV", { wav.getFullPathName() }, wav.getFullPathName() },
+        { "upper-case WAV", { upper.getFullPathName() }, upper.getFullPathName() },
+        { "mixed-case AIFF", { aiff.getFullPathName() }, aiff.getFullPathName() },
+        { "FLAC", { flac.getFullPathName() }, flac.getFullPathName() },
+        { "AIF", { aif.getFullPathName() }, aif.getFullPathName() },
+        { "folder, MP3, own clip, then a .WAV", { folderNamedWav.getFullPathName(), mp3.getFullPathName(), ownClip.getFullPathName(), upper.getFullPathName() }, upper.getFullPathName() },
+        { "the first of two", { flac.getFullPathName(), wav.getFullPathName() }, flac.getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (VesperonEditor::findDroppableAudioFile (c.dropped), c.taken);
+        EXPECT_EQ (editor->isInterestedInFileDrag (c.dropped), c.taken.isNotEmpty());
+    }
+}
+
+TEST_F (FileDrop, HoverShowsTheOverlayAndADropReplacesTheTakeAndDisarmsCaptureInOneGesture)
+{
+    const auto first = phrase ("first.wav");
+    const auto second = phrase ("second.flac");
+    GestureLog log;
+    capture->addListener (&log);
+
+    struct Case
+    {
+        const char* what;
+        bool captureArmed;
+        juce::File file;
+        int gestures;
+    };
+
+    const Case cases[] {
+        { "capture armed", true, first, 1 },
+        { "capture already off", false, second, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        capture->setValueNotifyingHost (c.captureArmed ? 1.0f : 0.0f);
+        log = {};
+        const auto before = processor->getTake();
+
+        const juce::StringArray files { c.file.getFullPathName() };
+        editor->fileDragEnter (files, 10, 10);
+        EXPECT_TRUE (editor->isFileDragOver());
+        editor->filesDropped (files, 10, 10);
+        EXPECT_FALSE (editor->isFileDragOver());
+
+        const auto after = processor->getTake();
+        ASSERT_NE (after, nullptr);
+        EXPECT_NE (after, before);
+        EXPECT_NEAR (after->sampleRate, 44100.0, 0.0);
+        EXPECT_LT (capture->getValue(), 0.5f);
+        EXPECT_EQ (log.begins, c.gestures);
+        EXPECT_EQ (log.ends, c.gestures);
+
+        if (c.gestures > 0)
+        {
+            EXPECT_EQ (log.values, std::vector<float> { 0.0f });
+        }
+    }
+
+    // Hover on and off again, no drop: nothing loads.
+    const auto kept = processor->getTake();
+    editor->fileDragEnter ({ first.getFullPathName() }, 1, 1);
+    editor->fileDragExit ({ first.getFullPathName() });
+    EXPECT_FALSE (editor->isFileDragOver());
+    EXPECT_EQ (processor->getTake(), kept);
+
+    // A file that went away between the hover and the drop loads nothing.
+    const auto vanishing = phrase ("vanishing.wav");
+    ASSERT_TRUE (vanishing.deleteFile());
+    editor->filesDropped ({ vanishing.getFullPathName() }, 1, 1);
+    EXPECT_EQ (processor->getTake(), kept);
+    capture->removeListener (&log);
+}
+
+TEST_F (FileDrop, ChooserResultLoadsUnlessCancelledOrTheEditorHasGone)
+{
+    const auto chosen = phrase ("chosen.wav");
+    capture->setValueNotifyingHost (1.0f);
+
+    // Cancelled: an empty result.
+    VesperonEditor::loadChosenAudioFile (editor.get(), juce::File());
+    EXPECT_EQ (processor->getTake(), nullptr);
+
+    // Chosen: it becomes the take, and "Capture" stays as it was.
+    VesperonEditor::loadChosenAudioFile (editor.get(), chosen);
+    ASSERT_NE (processor->getTake(), nullptr);
+    EXPECT_GE (capture->getValue(), 0.5f);
+
+    // The chooser's own set-up.
+    const auto chooser = makeAudioFileChooser();
+    EXPECT_EQ (chooser->getResult(), juce::File());
+
+    // The editor closed while the chooser was open: its result loads nothing.
+    const auto kept = processor->getTake();
+    juce::Component::SafePointer<VesperonEditor> gone (editor.get());
+    editor.reset();
+    EXPECT_EQ (gone.getComponent(), nullptr);
+    VesperonEditor::loadChosenAudioFile (gone, phrase ("late.wav"));
+    EXPECT_EQ (processor->getTake(), kept);
+}

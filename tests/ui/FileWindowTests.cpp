@@ -1,0 +1,207 @@
+// The editor and its warning boxes in real windows under Xvfb: what a file that cannot
+// be read does (a FIFO named like a WAV must not block the host's window on any road
+// in), the clip-write failure box, and pictures of the transport row's layouts, the
+// drop overlay and both boxes as the window shows them.
+#include "DragButton.h"
+#include "EditorTestSupport.h"
+#include "HostWindow.h"
+#include "LookAndFeel.h"
+#include "Pictures.h"
+#include "VesperonEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vesperon;
+
+namespace
+{
+const juce::File pictures (VESPERON_TRANSPORT_PICTURES_DIR);
+
+juce::AlertWindow* shownAlert()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (alert->isShowing())
+                return alert;
+
+    return nullptr;
+}
+
+juce::StringArray buttonTexts (juce::AlertWindow& alert)
+{
+    juce::StringArray texts;
+
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.add (button->getButtonText());
+
+    return texts;
+}
+
+struct FileWindow : ::testing::Test
+{
+    test::ScratchUserFolders folders;
+    std::unique_ptr<VesperonProcessor> processor = std::make_unique<VesperonProcessor>();
+    std::unique_ptr<VesperonEditor> editor { static_cast<VesperonEditor*> (processor->createEditorIfNeeded()) };
+    juce::RangedAudioParameter* capture = processor->parameters.getParameter (getParameterSpec (row::captureOn).id);
+
+    void SetUp() override
+    {
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (1000, 700);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        ASSERT_TRUE (test::pumpUntil ([this] { return editor->isShowing(); }, 10000));
+    }
+
+    void TearDown() override
+    {
+        dismissAlert();
+        editor.reset();
+    }
+
+    // The box that is up (pumped until it shows), grabbed into a PNG under the build tree.
+    juce::AlertWindow* expectAlert (const juce::String& title, const juce::String& picture)
+    {
+        juce::AlertWindow* alert = nullptr;
+        EXPECT_TRUE (test::pumpUntil ([&] { return (alert = shownAlert()) != nullptr; }, 10000)) << title;
+
+        if (alert == nullptr)
+            return nullptr;
+
+        EXPECT_EQ (alert->getName(), title);
+        test::pumpFor (100);
+
+        // In the editor's look: its icon keeps to the column left of the title and the
+        // message, above the button.
+        EXPECT_NE (dynamic_cast<ui::v2::LookAndFeel*> (&alert->getLookAndFeel()), nullptr);
+        const auto icon = ui::v2::LookAndFeel::alertIconBounds (alert->getLocalBounds());
+        EXPECT_FALSE (icon.isEmpty());
+        EXPECT_LT (icon.getRight(), static_cast<float> (ui::v2::LookAndFeel::alertTextLeft));
+
+        for (auto* child : alert->getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                EXPECT_LT (icon.getBottom(), static_cast<float> (button->getY()));
+            }
+        }
+
+        EXPECT_TRUE (test::writePng (test::grab (*alert), pictures.getChildFile (picture)));
+        return alert;
+    }
+
+    static void dismissAlert()
+    {
+        while (auto* alert = shownAlert())
+        {
+            alert->exitModalState (0);
+            test::pumpFor (50);
+        }
+    }
+
+    juce::Image transportRow()
+    {
+        editor->syncFromProcessor();
+        const auto whole = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        return whole.getClippedImage (editorLayout::dropZone.getUnion (editorLayout::transportRow).expanded (8));
+    }
+};
+}
+
+TEST_F (FileWindow, FifoNamedLikeAWavIsRefusedOnEveryRoadWithoutBlocking)
+{
+    const auto fifo = folders.root.getChildFile ("stuck.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    capture->setValueNotifyingHost (1.0f);
+
+    // Dropped: no writer ever opens the FIFO, so reading it would wait for ever.
+    EXPECT_TRUE (editor->isInterestedInFileDrag ({ fifo.getFullPathName() }));
+    editor->filesDropped ({ fifo.getFullPathName() }, 500, 200);
+    EXPECT_EQ (processor->getTake(), nullptr);
+    EXPECT_GE (capture->getValue(), 0.5f);
+    auto* alert = expectAlert ("COULD NOT READ THAT FILE", "warning-could-not-read.png");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (buttonTexts (*alert), juce::StringArray { "OK" });
+    dismissAlert();
+
+    // Chosen (the chooser and the main menu's "LOAD AUDIO FILE..." end here).
+    VesperonEditor::loadChosenAudioFile (editor.get(), fifo);
+    EXPECT_EQ (processor->getTake(), nullptr);
+    EXPECT_NE (expectAlert ("COULD NOT READ THAT FILE", "warning-could-not-read-chosen.png"), nullptr);
+}
+
+// With no system dialog on the machine the framework shows its own chooser window.
+TEST_F (FileWindow, ClosingTheEditorWhileTheChooserIsOpenLoadsNothing)
+{
+    const auto chooserWindow = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                return box;
+
+        return static_cast<juce::FileChooserDialogBox*> (nullptr);
+    };
+
+    editor->chooseAudioFile();
+    ASSERT_NE (editor->getFileChooser(), nullptr);
+    ASSERT_TRUE (test::pumpUntil ([&] { return chooserWindow() != nullptr; }, 10000));
+    EXPECT_EQ (chooserWindow()->getName(), "Load a phrase");
+
+    // A second call replaces the first chooser.
+    editor->chooseAudioFile();
+    test::pumpFor (200);
+
+    editor.reset();
+    EXPECT_TRUE (test::pumpUntil ([&] { return chooserWindow() == nullptr; }, 10000));
+    test::pumpFor (200);
+    EXPECT_EQ (processor->getTake(), nullptr);
+}
+
+TEST_F (FileWindow, ClipThatCannotBeWrittenSaysWhere)
+{
+    ASSERT_TRUE (test::renderPhrase (*processor));
+
+    // A file where the renders folder should be.
+    const auto renders = VesperonProcessor::getRendersFolder();
+    ASSERT_TRUE (renders.getParentDirectory().createDirectory());
+    ASSERT_TRUE (renders.replaceWithText ("in the way"));
+
+    // The press that starts a drag is on a drag button; the box goes over it.
+    const auto button = editor->getDragButton()->getScreenBounds().getCentre();
+    ASSERT_TRUE (test::x11::movePointer (button));
+    ASSERT_TRUE (test::pumpUntil ([] { return dynamic_cast<ui::v2::DragButton*> (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()) != nullptr; }, 5000));
+    ui::v2::startClipDrag (*processor, ui::v2::ClipKind::swell);
+    EXPECT_NE (expectAlert ("COULD NOT WRITE THE CLIP", "warning-could-not-write.png"), nullptr);
+}
+
+TEST_F (FileWindow, PicturesOfTheTransportRowAndTheDropOverlay)
+{
+    // One drag button, no render yet.
+    EXPECT_TRUE (test::writePng (transportRow(), pictures.getChildFile ("transport-one-drag-button.png")));
+
+    // A render with a tail: swell and tail.
+    auto* tailMode = processor->parameters.getParameter (getParameterSpec (row::tailMode).id);
+    tailMode->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (test::renderPhrase (*processor));
+    ASSERT_TRUE (processor->refreshEditorView());
+    editor->syncFromProcessor();
+    EXPECT_TRUE (editor->getDragTailButton()->isVisible()) << "the render has no tail";
+    EXPECT_TRUE (test::writePng (transportRow(), pictures.getChildFile ("transport-swell-and-tail.png")));
+
+    // "+ PHRASE" on.
+    editor->getPhraseToggle()->click();
+    EXPECT_TRUE (test::writePng (transportRow(), pictures.getChildFile ("transport-plus-phrase.png")));
+
+    // Files hovering over the window.
+    editor->fileDragEnter ({ "/nowhere/a.wav" }, 500, 300);
+    const auto overlay = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    editor->fileDragExit ({});
+    EXPECT_TRUE (test::writePng (overlay, pictures.getChildFile ("drop-overlay.png")));
+}
