@@ -616,15 +616,24 @@ juce::String VesperonEditor::findDroppableAudioFile (const juce::StringArray& fi
     return {};
 }
 
-bool VesperonEditor::isInterestedInFileDrag (const juce::StringArray& files)
+bool VesperonEditor::acceptsDroppedFiles (const juce::StringArray& files)
 {
     const auto path = findDroppableAudioFile (files);
     return path.isNotEmpty() && juce::File (path).existsAsFile();
 }
 
-void VesperonEditor::fileDragEnter (const juce::StringArray&, int, int)
+bool VesperonEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    fileDragOver = true;
+    // Every file drag is taken and the refused ones come to nothing (no overlay, no
+    // load). The framework's window remembers the component under the pointer after a
+    // drop that no component took, and then finds no target for the next drop over the
+    // same place: one refused drag would leave the editor deaf to drops.
+    return ! files.isEmpty();
+}
+
+void VesperonEditor::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    fileDragOver = acceptsDroppedFiles (files);
     repaint();
 }
 
@@ -639,10 +648,10 @@ void VesperonEditor::filesDropped (const juce::StringArray& files, int, int)
     fileDragOver = false;
     repaint();
 
-    const auto path = findDroppableAudioFile (files);
-
-    if (path.isEmpty() || ! juce::File (path).existsAsFile())
+    if (! acceptsDroppedFiles (files))
         return;
+
+    const auto path = findDroppableAudioFile (files);
 
     if (! loadAudioFile (juce::File (path)))
         return;

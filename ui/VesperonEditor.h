@@ -102,6 +102,9 @@ public:
     // Files dropped anywhere on the window: the first WAV, AIFF or FLAC that is a
     // regular file outside the renders folder becomes the take. A clip dragged out of
     // this plug-in comes from the renders folder, so it is never taken back.
+    // Every file drag is taken; only the files acceptsDroppedFiles takes raise the
+    // overlay and load.
+    static bool acceptsDroppedFiles (const juce::StringArray& files);
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;

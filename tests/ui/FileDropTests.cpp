@@ -100,7 +100,14 @@ TEST_F (FileDrop, TakesTheFirstAudioFileOutsideTheRendersFolder)
     {
         SCOPED_TRACE (c.what);
         EXPECT_EQ (VesperonEditor::findDroppableAudioFile (c.dropped), c.taken);
-        EXPECT_EQ (editor->isInterestedInFileDrag (c.dropped), c.taken.isNotEmpty());
+        EXPECT_EQ (VesperonEditor::acceptsDroppedFiles (c.dropped), c.taken.isNotEmpty());
+
+        // Every file drag is taken, so a refused one still ends in the editor; it raises
+        // no overlay.
+        EXPECT_EQ (editor->isInterestedInFileDrag (c.dropped), ! c.dropped.isEmpty());
+        editor->fileDragEnter (c.dropped, 10, 10);
+        EXPECT_EQ (editor->isFileDragOver(), c.taken.isNotEmpty());
+        editor->fileDragExit (c.dropped);
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F (FileWindow, FifoNamedLikeAWavIsRefusedOnEveryRoadWithoutBlocking)
     capture->setValueNotifyingHost (1.0f);
 
     // Dropped: no writer ever opens the FIFO, so reading it would wait for ever.
-    EXPECT_TRUE (editor->isInterestedInFileDrag ({ fifo.getFullPathName() }));
+    EXPECT_TRUE (VesperonEditor::acceptsDroppedFiles ({ fifo.getFullPathName() }));
     editor->filesDropped ({ fifo.getFullPathName() }, 500, 200);
     EXPECT_EQ (processor->getTake(), nullptr);
     EXPECT_GE (capture->getValue(), 0.5f);
@@ -204,4 +204,116 @@ TEST_F (FileWindow, PicturesOfTheTransportRowAndTheDropOverlay)
     const auto overlay = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     editor->fileDragExit ({});
     EXPECT_TRUE (test::writePng (overlay, pictures.getChildFile ("drop-overlay.png")));
+}
+
+// Files dragged from a GTK 3 window and dropped for real on the editor, which is a
+// top-level window here, so the X server's drag protocol delivers to it (inside a host
+// the drop goes to the host's window around it: see the bundle's Xdnd tests). Each
+// drop goes through the framework's XDND receiver into the editor's drop handling.
+TEST_F (FileWindow, FilesDroppedForRealFromAnotherToolkit)
+{
+    const auto sox = [] (const juce::File& file, const char* seconds)
+    {
+        return test::x11::runTool ({ "sox", "-n", "-r", "44100", "-b", "16", file.getFullPathName(),
+                                     "synth", seconds, "pluck", "330", "fade", "0", seconds, "0.1" }).ok
+            && file.existsAsFile();
+    };
+
+    const auto wav = folders.root.getChildFile ("phrase.wav");
+    const auto upper = folders.root.getChildFile ("longer.WAV");
+    const auto folder = folders.root.getChildFile ("a folder.wav");
+    const auto mp3 = folders.root.getChildFile ("song.mp3");
+    const auto fifo = folders.root.getChildFile ("stuck.wav");
+    const auto clip = VesperonProcessor::getRendersFolder().getChildFile ("Swell 1.wav");
+    ASSERT_TRUE (sox (wav, "0.5"));
+    ASSERT_TRUE (sox (upper, "1.0"));
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (mp3.replaceWithText ("ID3"));
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (clip.getParentDirectory().createDirectory());
+    ASSERT_TRUE (sox (clip, "0.3"));
+
+    struct GestureCount : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+        int begins = 0, ends = 0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::Array<juce::File> files;
+        int expectedSamples;   // 0: the take stays as it was
+        bool alert;
+    };
+
+    const Case cases[] {
+        { "one WAV", { wav }, 22050, false },
+        { "a folder, an MP3 and a .WAV", { folder, mp3, upper }, 44100, false },
+        { "a FIFO named like a WAV", { fifo }, 0, true },
+        { "a clip from our own renders folder", { clip }, 0, false },
+        { "one WAV after a refused drag", { wav }, 22050, false },
+    };
+
+    const auto screen = editor->getScreenBounds();
+    const juce::Rectangle<int> sourceArea (screen.getRight() + 20, screen.getY() + 60, 300, 200);
+    const auto display = editor->localPointToGlobal (editorLayout::dropZone.getCentre());
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        capture->setValueNotifyingHost (1.0f);
+        const auto before = processor->getTake();
+        GestureCount gestures;
+        capture->addListener (&gestures);
+
+        juce::StringArray uris;
+
+        for (const auto& f : c.files)
+            uris.add (juce::URL (f).toString (false));
+
+        test::GtkDndWindow source ("source", sourceArea, folders.root.getChildFile ("source" + juce::String (++n) + ".log"), uris);
+        ASSERT_TRUE (source.waitUntilReady());
+        if (c.expectedSamples > 0)
+        {
+            // A busy X server can lose a drag on its way; a few tries tell that from an
+            // editor that no longer hears drops, which would miss every one.
+            bool taken = false;
+
+            for (int attempt = 0; attempt < 3 && ! taken; ++attempt)
+            {
+                EXPECT_TRUE (test::dragMouse (sourceArea.getCentre(), display));
+                taken = test::pumpUntil ([&] { return processor->getTake() != before; }, 5000);
+            }
+
+            EXPECT_TRUE (taken);
+            const auto take = processor->getTake();
+            ASSERT_NE (take, nullptr);
+            EXPECT_NEAR (take->buffer.getNumSamples(), c.expectedSamples, 64);
+            // "Capture" goes off as one gesture the host sees.
+            EXPECT_LT (capture->getValue(), 0.5f);
+            EXPECT_EQ (gestures.begins, 1);
+            EXPECT_EQ (gestures.ends, 1);
+        }
+        else
+        {
+            EXPECT_TRUE (test::dragMouse (sourceArea.getCentre(), display));
+
+            if (c.alert)
+                EXPECT_NE (expectAlert ("COULD NOT READ THAT FILE", "warning-could-not-read-dropped.png"), nullptr);
+            else
+                test::pumpFor (300);
+
+            EXPECT_EQ (processor->getTake(), before);
+            EXPECT_GE (capture->getValue(), 0.5f);
+            EXPECT_EQ (gestures.begins, 0);
+        }
+
+        // No overlay is left behind.
+        EXPECT_FALSE (editor->isFileDragOver());
+        capture->removeListener (&gestures);
+        dismissAlert();
+    }
 }
