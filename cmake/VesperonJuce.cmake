@@ -42,9 +42,12 @@ function(vesperon_add_juce_library name)
     # JUCE's audio codecs shift negative sample values left, which C++20 defines and
     # every compiler we use does as expected; its WAV reader numbers the channels of a
     # wide file from 128 up in a channel-type enum whose named values end there, and
-    # only turns them back into bit numbers. Both checks stay on for our own code.
+    # only turns them back into bit numbers. Its GIF decoder, which makes the drag-hand
+    # cursor the first time a window shows it, copies two bytes from just before its
+    # block buffer (still inside the decoder) at the first block. These checks stay on
+    # for our own code.
     if(VESPERON_SANITIZE MATCHES "undefined")
-        target_compile_options(${name} PRIVATE -fno-sanitize=shift-base,enum)
+        target_compile_options(${name} PRIVATE -fno-sanitize=shift-base,enum,bounds)
     endif()
 endfunction()
 
