@@ -81,6 +81,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // After the editor loaded a preset: a factory preset is also the host's program of
+    // that number, so the program is recorded and the host told (message thread).
+    void reportFactoryPresetAsProgram();
+
     //==============================================================================
     // Take and render hand-over (message thread).
     void clearTake();

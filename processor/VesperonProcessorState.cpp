@@ -54,6 +54,23 @@ void VesperonProcessor::setCurrentProgram (int index)
     presetManager->loadFactoryPreset (index);
 }
 
+void VesperonProcessor::reportFactoryPresetAsProgram()
+{
+    {
+        const juce::ScopedLock lock (messageStateLock);
+        const int index = presetManager->currentIndex;
+
+        if (! juce::isPositiveAndBelow (index, getNumFactoryPresets()) || index == currentProgram)
+            return;
+
+        currentProgram = index;
+    }
+
+    // Outside the lock: the host may answer on this thread by setting the program,
+    // which it now finds already current.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
 const juce::String VesperonProcessor::getProgramName (int index)
 {
     return getFactoryPresetName (index);

@@ -105,6 +105,7 @@ void TopNav::onPresetMenuResult (int id, int factoryCount)
         presets.loadUserPreset (names[id - factoryCount - 1]);
     }
 
+    processor.reportFactoryPresetAsProgram();
     refreshPresetName();
 }
 
@@ -186,6 +187,7 @@ void TopNav::onDeletePresetConfirmed (int result, const juce::String& name)
         return;
 
     processor.presetManager->loadFactoryPreset (0);
+    processor.reportFactoryPresetAsProgram();
     refreshPresetName();
 }
 

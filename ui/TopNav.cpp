@@ -184,6 +184,7 @@ void TopNav::stepPreset (int direction)
     else
         processor.presetManager->loadNext();
 
+    processor.reportFactoryPresetAsProgram();
     refreshPresetName();
 }
 

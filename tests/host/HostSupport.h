@@ -144,6 +144,18 @@ protected:
         return data;
     }
 
+    // Loads the instance's own session changed by `change`, as a host reloading an
+    // edited project would.
+    static void changeSession (juce::AudioPluginInstance& instance, const std::function<void (juce::ValueTree&)>& change)
+    {
+        const auto hostState = stateOf (instance);
+        auto session = sessionOf (hostState);
+        ASSERT_TRUE (session.isValid());
+        change (session);
+        const auto bytes = withPluginBytes (hostState, containerOf (session));
+        instance.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+    }
+
     static void runBlock (juce::AudioPluginInstance& instance)
     {
         juce::AudioBuffer<float> buffer (2, block);

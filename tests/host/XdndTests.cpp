@@ -1,10 +1,8 @@
 // Drag and drop between the built bundle's editor, opened by JUCE's VST 3 hosting in
 // a real window under Xvfb, and a GTK 3 window standing in for a host's track; the
 // mouse is driven by xdotool. Each clip that arrives is read back with libsndfile.
-#include "HostSupport.h"
-#include "HostWindow.h"
-
-#include <sndfile.h>
+#include "ClipFiles.h"
+#include "HostedEditor.h"
 
 #include <cmath>
 
@@ -13,12 +11,7 @@ using namespace vesperon::hosttest;
 
 namespace
 {
-// Where the windows stand on the Xvfb screen (the editor opens at scale 1.0).
-const juce::Rectangle<int> editorArea { 0, 0, 1000, 700 };
-const juce::Rectangle<int> trackArea { 1040, 100, 300, 300 };
-const juce::Point<int> dragButtonCentre { 866, 325 };         // "DRAG INTO DAW" / "DRAG + PHRASE"
-const juce::Point<int> swellBody { 420, 180 };               // the swell drawn on the display
-const juce::Point<int> displayCentre { 500, 180 };
+using namespace vesperon::hosttest::editorPoints;
 
 // A take the way a saved session stores it: interleaved 16-bit little-endian stereo.
 juce::ValueTree pluckedTake()
@@ -46,70 +39,18 @@ juce::ValueTree pluckedTake()
     return take;
 }
 
-struct SoundFile
-{
-    int frames = -1, rate = 0, channels = 0, subtype = 0;
-};
-
-// The file a file:// URI names: percent escapes decoded, nothing else ('+' stays).
-juce::File fileOfUri (const juce::String& uri)
-{
-    const auto path = uri.fromFirstOccurrenceOf ("file://", false, false);
-    juce::MemoryOutputStream bytes;
-
-    for (int i = 0; i < path.length(); ++i)
-    {
-        if (path[i] == '%' && i + 2 < path.length())
-        {
-            bytes.writeByte (static_cast<char> (path.substring (i + 1, i + 3).getHexValue32()));
-            i += 2;
-        }
-        else
-        {
-            bytes.writeByte (static_cast<char> (path[i]));
-        }
-    }
-
-    return juce::File (bytes.toUTF8());
-}
-
-SoundFile readWithSndfile (const juce::File& file)
-{
-    SF_INFO info {};
-    SoundFile result;
-
-    if (auto* sf = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info))
-    {
-        result = { static_cast<int> (info.frames), info.samplerate, info.channels, info.format & SF_FORMAT_SUBMASK };
-        sf_close (sf);
-    }
-
-    return result;
-}
-
-// The host's own window around the plug-in's: it notes any file drop that reaches it
-// instead of the editor.
-struct HostWindowComponent : juce::Component, juce::FileDragAndDropTarget
-{
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
-    void filesDropped (const juce::StringArray& files, int, int) override { dropped.addArray (files); }
-    juce::StringArray dropped;
-};
-
-class Xdnd : public hosttest::HostTest
+class Xdnd : public hosttest::HostedEditorTest
 {
 protected:
     void SetUp() override
     {
         scratch = test::makeScratchFolder ("vesperon-xdnd");
-        instance = load();
-        ASSERT_NE (instance, nullptr);
+        HostedEditorTest::SetUp();
     }
 
     void TearDown() override
     {
-        closeEditor();
-        instance.reset();
+        HostedEditorTest::TearDown();
         rendersFolder().deleteRecursively();
         scratch.deleteRecursively();
     }
@@ -119,77 +60,23 @@ protected:
         return home.getChildFile ("Music").getChildFile ("Ulvak Vazerivavur").getChildFile ("The Vesperon").getChildFile ("Renders");
     }
 
-    // Gives the instance a take (through its saved state, as a host reloading a
-    // project would) and the editor scale 1.0, with "+ PHRASE" as asked.
+    // Gives the instance a take through its saved state, as a host reloading a
+    // project would, with "+ PHRASE" as asked.
     void giveTake (bool swellAndPhrase = false)
     {
-        auto session = sessionOf (stateOf (*instance));
-        ASSERT_TRUE (session.isValid());
-        session.removeChild (session.getChildWithName ("TAKE"), nullptr);
-        session.appendChild (pluckedTake(), nullptr);
-        session.setProperty ("editorScale", 1.0, nullptr);
-        const auto bytes = withPluginBytes (stateOf (*instance), containerOf (session));
-        instance->setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
-
-        if (swellAndPhrase)
-            setDragMode();
-    }
-
-    void setDragMode()
-    {
-        auto session = sessionOf (stateOf (*instance));
-        auto params = session.getChildWithName ("PARAMETERS");
-        params.setProperty ("dragMode", "swellAndPhrase", nullptr);
-        const auto bytes = withPluginBytes (stateOf (*instance), containerOf (session));
-        instance->setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
-    }
-
-    void openEditor()
-    {
-        editor.reset (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindowComponent>();
-        window->setOpaque (true);
-        window->setBounds (editorArea.withSize (editor->getWidth(), editor->getHeight()));
-        window->addAndMakeVisible (*editor);
-        window->addToDesktop (0);
-        window->setVisible (true);
-        ASSERT_TRUE (hosttest::pumpUntil ([this] { return editor->isShowing(); }, 10000));
-        test::pumpFor (500);
-        EXPECT_EQ (editor->getWidth(), 1000);
-        EXPECT_EQ (editor->getHeight(), 700);
-    }
-
-    void closeEditor()
-    {
-        if (editor != nullptr)
+        changeSession (*instance, [swellAndPhrase] (juce::ValueTree& session)
         {
-            instance->editorBeingDeleted (editor.get());
-            editor.reset();
-        }
+            session.removeChild (session.getChildWithName ("TAKE"), nullptr);
+            session.appendChild (pluckedTake(), nullptr);
 
-        window.reset();
+            if (swellAndPhrase)
+                session.getChildWithName ("PARAMETERS").setProperty ("dragMode", "swellAndPhrase", nullptr);
+        });
     }
 
-    // Drags from `from` to the track until a clip arrives there: the render runs in the
-    // background, and a press before it has finished drags nothing.
     bool dragUntilDropped (test::GtkDndWindow& track, juce::Point<int> from)
     {
-        const auto before = track.drops();
-
-        for (int attempt = 0; attempt < 40; ++attempt)
-        {
-            test::dragMouse (from, trackArea.getCentre());
-
-            if (hosttest::pumpUntil ([&] { return track.drops() > before; }, 3000))
-            {
-                // A drop that was slow to arrive may have a second one behind it.
-                test::pumpFor (300);
-                return true;
-            }
-        }
-
-        return false;
+        return hosttest::dragUntilDropped (track, from, trackArea.getCentre());
     }
 
     juce::File logFile (const juce::String& name) const { return scratch.getChildFile (name); }
@@ -237,9 +124,6 @@ protected:
     }
 
     juce::File scratch;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindowComponent> window;
 };
 }
 

@@ -4,8 +4,12 @@
 // PNG files written and read with the framework's own codec.
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace vesperon::test
 {
@@ -60,6 +64,53 @@ inline PictureDifference comparePictures (const juce::Image& a, const juce::Imag
     d.meanChannelDifference = sum / (3.0 * pixels);
     d.farPixelFraction = static_cast<double> (far) / pixels;
     return d;
+}
+
+// The colour most pixels of an area have: the background of a menu or a box.
+inline juce::Colour dominantColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    const auto most = std::max_element (counts.begin(), counts.end(),
+                                        [] (const auto& a, const auto& b) { return a.second < b.second; });
+    return most != counts.end() ? juce::Colour (most->first) : juce::Colour();
+}
+
+// The runs of rows (alongRows) or of columns of an area that hold anything but the
+// background colour: the entries of a menu and its separators, the rows of a box, the
+// buttons in a row. Coordinates are the image's.
+inline std::vector<juce::Range<int>> contentRuns (const juce::Image& image, juce::Rectangle<int> area, bool alongRows,
+                                                  juce::Colour background, int tolerance = 12)
+{
+    std::vector<juce::Range<int>> runs;
+    area = area.getIntersection (image.getBounds());
+    const auto [first, last] = alongRows ? std::pair { area.getY(), area.getBottom() } : std::pair { area.getX(), area.getRight() };
+    const auto [across0, across1] = alongRows ? std::pair { area.getX(), area.getRight() } : std::pair { area.getY(), area.getBottom() };
+    int start = -1;
+
+    for (int i = first; i <= last; ++i)
+    {
+        bool content = false;
+
+        for (int j = across0; i < last && j < across1 && ! content; ++j)
+            content = colourDistance (alongRows ? image.getPixelAt (j, i) : image.getPixelAt (i, j), background) > tolerance;
+
+        if (content && start < 0)
+            start = i;
+
+        if (! content && start >= 0)
+        {
+            runs.emplace_back (start, i);
+            start = -1;
+        }
+    }
+
+    return runs;
 }
 
 // VESPERON_REGENERATE_GOLDEN=1 asks golden tests to write their references afresh.

@@ -250,10 +250,12 @@ TEST_F (TopBar, PresetMenuResultsLoadWhatWasChosen)
     top().onPresetMenuResult (4, 14);
     EXPECT_EQ (presets().currentIndex, 3);
     EXPECT_EQ (shownName(), getFactoryPresetName (3));
+    EXPECT_EQ (processor->getCurrentProgram(), 3) << "a factory preset is the host's program";
 
     top().onPresetMenuResult (16, 14);
     EXPECT_EQ (presets().currentName, "Beta");
     EXPECT_EQ (shownName(), "Beta");
+    EXPECT_EQ (processor->getCurrentProgram(), 3) << "a user preset is no program";
 
     // Dismissed: nothing, and the name is not refreshed.
     presets().currentName = "Beta";
@@ -294,6 +296,7 @@ TEST_F (TopBar, PreviousAndNextStepOverFactoryAndUserPresets)
 
         presets().rescanUserPresets();
         makeUserPresets (c.users);
+        processor->setCurrentProgram (2);
         presets().setCurrentPreset (c.startIndex, "start");
         frame();
 
@@ -302,6 +305,7 @@ TEST_F (TopBar, PreviousAndNextStepOverFactoryAndUserPresets)
         const juce::String expected = c.expected != nullptr ? juce::String (c.expected) : getFactoryPresetName (13);
         EXPECT_EQ (presets().currentName, expected) << c.startIndex << (c.next ? " next" : " previous");
         EXPECT_EQ (shownName(), expected);
+        EXPECT_EQ (processor->getCurrentProgram(), presets().currentIndex < 14 ? presets().currentIndex : 2) << expected;
     }
 
     // A roll keeps the index, so the next preset continues from the one before it.

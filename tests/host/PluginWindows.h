@@ -1,0 +1,122 @@
+#pragma once
+
+// The windows a hosted plug-in opens of its own, its pop-up menus and its boxes, as a
+// user meets them. They belong to the plug-in's copy of JUCE, so the host sees none of
+// their components: it finds them on the X server by the name JUCE gives their windows
+// ("menu" for a menu, the title for a box), grabs what the server shows, and finds the
+// entries, rows and buttons in the picture.
+#include "HostSupport.h"
+#include "HostWindow.h"
+#include "Pictures.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace vesperon::hosttest
+{
+
+struct ShownWindow
+{
+    juce::uint64 id = 0;
+    juce::Rectangle<int> bounds;            // on the screen
+    juce::Image picture;                    // as the server shows it
+    juce::Colour background;
+    std::vector<juce::Range<int>> rows;     // the runs of rows with anything on them, top down
+
+    // The buttons (or whatever else stands apart) in row k, left to right.
+    std::vector<juce::Range<int>> columnsOfRow (size_t k) const
+    {
+        const auto& row = rows.at (k);
+        return test::contentRuns (picture, inside().withY (row.getStart()).withHeight (row.getLength()), false, background);
+    }
+
+    // The screen point at the middle of row k, or of column c in it.
+    juce::Point<int> rowCentre (size_t k) const
+    {
+        return bounds.getPosition() + juce::Point<int> (bounds.getWidth() / 2, rows.at (k).getStart() + rows.at (k).getLength() / 2);
+    }
+
+    juce::Point<int> columnCentre (size_t k, size_t c) const
+    {
+        const auto column = columnsOfRow (k).at (c);
+        return { bounds.getX() + column.getStart() + column.getLength() / 2, rowCentre (k).y };
+    }
+
+    // The picture less the window's border.
+    juce::Rectangle<int> inside() const { return picture.getBounds().reduced (3); }
+};
+
+// The visible windows with that name, waited for until one shows that is not among
+// `known`; it is grabbed once it has had a moment to draw itself.
+inline std::optional<ShownWindow> waitForNewWindow (const juce::String& namePattern, const juce::Array<juce::uint64>& known,
+                                                     const juce::File& png)
+{
+    ShownWindow shown;
+    const auto appeared = pumpUntil ([&]
+    {
+        for (auto id : test::x11::findWindows (namePattern))
+            if (! known.contains (id))
+                shown.id = id;
+
+        return shown.id != 0;
+    }, 15000);
+
+    if (! appeared)
+        return {};
+
+    test::pumpFor (300);
+    shown.bounds = test::x11::windowGeometry (shown.id);
+
+    if (shown.bounds.isEmpty() || ! test::x11::grabWindow (shown.id, png))
+        return {};
+
+    shown.picture = juce::ImageFileFormat::loadFrom (png);
+
+    if (! shown.picture.isValid())
+        return {};
+
+    shown.background = test::dominantColour (shown.picture, shown.inside());
+    shown.rows = test::contentRuns (shown.picture, shown.inside(), true, shown.background);
+    return shown;
+}
+
+inline juce::Array<juce::uint64> menuWindows() { return test::x11::findWindows ("^menu$"); }
+
+// Clicks the entry under a point of a menu: a menu takes a click only once it has seen
+// the pointer over the entry for a moment.
+inline bool clickMenuEntry (juce::Point<int> where)
+{
+    if (! test::x11::movePointer (where))
+        return false;
+
+    test::pumpFor (250);
+
+    // Clicked where it stands: a second "mousemove --sync" to the same place would wait
+    // for a motion that never comes.
+    return test::x11::xdotool ({ "click", "1" });
+}
+
+// Clicks a button of the editor that opens a menu, and returns the menu.
+inline std::optional<ShownWindow> openMenu (juce::Point<int> button, const juce::File& png)
+{
+    const auto known = menuWindows();
+
+    if (! test::x11::click (button))
+        return {};
+
+    return waitForNewWindow ("^menu$", known, png);
+}
+
+// Rests the pointer on entry k of an open menu until its sub-menu opens, and returns it.
+inline std::optional<ShownWindow> openSubMenu (const ShownWindow& menu, size_t k, const juce::File& png)
+{
+    const auto known = menuWindows();
+
+    if (! test::x11::movePointer (menu.rowCentre (k)))
+        return {};
+
+    return waitForNewWindow ("^menu$", known, png);
+}
+
+} // namespace vesperon::hosttest
