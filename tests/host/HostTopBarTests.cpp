@@ -86,3 +86,127 @@ TEST_F (HostTopBar, FactoryPresetPickedInTheBrowserReachesTheHost)
 
     EXPECT_GT (differFromDefaults, 0);
 }
+
+// SAVE AS... opens the dialog; a name typed over the suggested one and Return save the
+// preset file. The browser then offers YOURS and DELETE THIS PRESET, and DELETE in the
+// question removes the file.
+TEST_F (HostTopBar, PresetSavedThroughTheDialogAndDeletedAfterTheQuestion)
+{
+    openEditor();
+
+    auto menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-preset-menu.png"));
+    ASSERT_TRUE (menu.has_value());
+    ASSERT_EQ (menu->rows.size(), 6u);
+    ASSERT_TRUE (clickMenuEntry (menu->rowCentre (5)));
+
+    // The dialog's rows: its title, its message, the name field and the buttons.
+    const auto dialog = waitForNewWindow ("^SAVE PRESET$", {}, pictureFolder.getChildFile ("host-save-dialog.png"));
+    ASSERT_TRUE (dialog.has_value());
+    ASSERT_EQ (dialog->rows.size(), 4u);
+    ASSERT_EQ (dialog->columnsOfRow (3).size(), 2u) << "SAVE and CANCEL";
+    ASSERT_TRUE (x11::click (dialog->rowCentre (2)));
+    test::pumpFor (100);
+    ASSERT_TRUE (x11::key ("ctrl+a"));
+    ASSERT_TRUE (x11::xdotool ({ "type", "--delay", "30", "Night Swell" }));
+    test::pumpFor (200);
+    ASSERT_TRUE (x11::key ("Return"));
+    ASSERT_TRUE (pumpUntil ([] { return presetFile ("Night Swell").existsAsFile(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([] { return x11::findWindows ("^SAVE PRESET$").isEmpty(); }, 10000));
+
+    // YOURS and DELETE join the browser for the user preset.
+    test::pumpFor (200);
+    menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-preset-menu-with-yours.png"));
+    ASSERT_TRUE (menu.has_value());
+    ASSERT_EQ (menu->rows.size(), 8u);
+    ASSERT_TRUE (clickMenuEntry (menu->rowCentre (7)));
+
+    // The question's rows: its icon beside the title and message, then the buttons,
+    // DELETE first.
+    const auto question = waitForNewWindow ("^DELETE PRESET$", {}, pictureFolder.getChildFile ("host-delete-question.png"));
+    ASSERT_TRUE (question.has_value());
+    ASSERT_EQ (question->rows.size(), 2u);
+    ASSERT_EQ (question->columnsOfRow (1).size(), 2u) << "DELETE and CANCEL";
+    ASSERT_TRUE (x11::click (question->columnCentre (1, 0)));
+    ASSERT_TRUE (pumpUntil ([] { return ! presetFile ("Night Swell").exists(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([] { return x11::findWindows ("^DELETE PRESET$").isEmpty(); }, 10000));
+}
+
+// SKIN in the main menu, then DAYLIGHT (LIGHT): the editor repaints in the light skin,
+// the choice is written to the settings file, and the next editor opens in it.
+TEST_F (HostTopBar, SkinChosenInTheMainMenuRepaintsAndTheNextEditorOpensInIt)
+{
+    openEditor();
+    const auto canvasIn = [this] (const juce::String& picture)
+    {
+        const auto png = pictureFolder.getChildFile (picture);
+        return x11::grabWindow (window->windowId(), png) ? juce::ImageFileFormat::loadFrom (png).getPixelAt (canvasMargin.x, canvasMargin.y)
+                                                          : juce::Colour();
+    };
+
+    EXPECT_LT (canvasIn ("host-editor-before-skin-choice.png").getBrightness(), 0.3f) << "a dark skin at first";
+
+    // LOAD AUDIO FILE..., CLEAR TAKE, a separator, RANDOMIZE, OPEN RENDERS FOLDER, SKIN,
+    // a separator and the product line; six dark skins, a separator, two light ones.
+    const auto menu = openMenu (window->at (menuButton), pictureFolder.getChildFile ("host-main-menu.png"));
+    ASSERT_TRUE (menu.has_value());
+    ASSERT_EQ (menu->rows.size(), 8u);
+    const auto skins = openSubMenu (*menu, 5, pictureFolder.getChildFile ("host-skin-menu.png"));
+    ASSERT_TRUE (skins.has_value());
+    ASSERT_EQ (skins->rows.size(), 9u);
+    x11::grabScreenArea (menu->bounds.getUnion (skins->bounds).expanded (4), pictureFolder.getChildFile ("host-main-menu-open.png"));
+    ASSERT_TRUE (clickMenuEntry (skins->rowCentre (7)));
+
+    juce::Colour light;
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        light = canvasIn ("host-editor-after-skin-choice.png");
+        return light.getBrightness() > 0.7f;
+    }, 10000)) << light.toDisplayString (true);
+
+    const auto settings = juce::parseXML (home.getChildFile (".config/Ulvak Vazerivavur/The Vesperon/interface.xml"));
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getStringAttribute ("skin"), "daylight");
+
+    closeEditor();
+    test::pumpFor (200);
+    openEditor();
+    EXPECT_LE (test::colourDistance (canvasIn ("host-editor-reopened-after-skin-choice.png"), light), 2);
+}
+
+// OPEN RENDERS FOLDER runs the first xdg-open on PATH with the folder as its one
+// argument, straight, with no shell to split or expand it: the music folder is named
+// (through the desktop's user-dirs file) with a quote, a dollar, a backquote and spaces.
+TEST_F (HostTopBar, OpenRendersFolderHandsXdgOpenTheFolderAsItsOneArgument)
+{
+    const auto music = home.getChildFile ("it's $PATH & `id` music");
+    ASSERT_TRUE (music.createDirectory());
+    const auto userDirs = home.getChildFile (".config/user-dirs.dirs");
+    ASSERT_TRUE (userDirs.getParentDirectory().createDirectory());
+    ASSERT_TRUE (userDirs.replaceWithText ("XDG_MUSIC_DIR=\"" + music.getFullPathName() + "\"\n"));
+
+    // The stand-in writes how many arguments it got, then each on its line.
+    const auto bin = home.getChildFile ("bin");
+    const auto log = home.getChildFile ("xdg-open.log");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\n{ echo \"$#\"; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } > '"
+                                         + log.getFullPathName() + ".part' && mv '" + log.getFullPathName() + ".part' '"
+                                         + log.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const juce::String path (std::getenv ("PATH"));
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
+
+    openEditor();
+    const auto menu = openMenu (window->at (menuButton), pictureFolder.getChildFile ("host-main-menu.png"));
+    ASSERT_TRUE (menu.has_value());
+    ASSERT_EQ (menu->rows.size(), 8u);
+    ASSERT_TRUE (clickMenuEntry (menu->rowCentre (4)));
+    ASSERT_TRUE (pumpUntil ([&] { return log.existsAsFile(); }, 10000)) << "xdg-open never ran";
+    ::setenv ("PATH", path.toRawUTF8(), 1);
+
+    const auto renders = music.getChildFile ("Ulvak Vazerivavur/The Vesperon/Renders");
+    juce::StringArray expected { "1" };
+    expected.add (renders.getFullPathName());
+    EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trimEnd()), expected);
+    EXPECT_TRUE (renders.isDirectory());
+}
