@@ -57,7 +57,8 @@ TEST_F (HostTopBar, FactoryPresetPickedInTheBrowserReachesTheHost)
     const auto vocals = openSubMenu (*menu, 1, pictureFolder.getChildFile ("host-preset-menu-vocals.png"));
     ASSERT_TRUE (vocals.has_value());
     EXPECT_EQ (vocals->rows.size(), 3u);
-    x11::grabScreenArea (menu->bounds.getUnion (vocals->bounds).expanded (4), pictureFolder.getChildFile ("host-preset-browser-open.png"));
+    x11::grabScreenArea (window->getScreenBounds().getUnion (menu->bounds).getUnion (vocals->bounds),
+                         pictureFolder.getChildFile ("host-editor-preset-browser-open.png"));
 
     const int ghostVocal = programNamed (*instance, "Ghost Vocal");
     ASSERT_GT (ghostVocal, 0);

@@ -47,8 +47,33 @@ inline bool xdotool (const juce::StringArray& arguments)
     return runTool (command).ok;
 }
 
+// The NAME=value lines xdotool prints with "--shell"; empty when it failed.
+inline juce::StringPairArray shellValues (const juce::StringArray& arguments)
+{
+    const auto result = runTool (arguments);
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (result.output))
+        if (result.ok && line.contains ("="))
+            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return values;
+}
+
+// Where the pointer stands now ({ -1, -1 } when the tool cannot tell).
+inline juce::Point<int> pointerLocation()
+{
+    const auto values = shellValues ({ "xdotool", "getmouselocation", "--shell" });
+    return values.size() > 0 ? juce::Point<int> (values["X"].getIntValue(), values["Y"].getIntValue()) : juce::Point<int> (-1, -1);
+}
+
 inline bool movePointer (juce::Point<int> screen)
 {
+    // "--sync" waits until the pointer has moved, which a move to where it already
+    // stands never does: the tool would sit out its whole time-out.
+    if (pointerLocation() == screen)
+        return true;
+
     return xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
 }
 
@@ -103,13 +128,9 @@ inline juce::Array<juce::uint64> findWindows (const juce::String& namePattern)
 // Where a window lies on the screen (empty when the tool cannot tell).
 inline juce::Rectangle<int> windowGeometry (juce::uint64 window)
 {
-    const auto result = runTool ({ "xdotool", "getwindowgeometry", "--shell", juce::String (window) });
-    juce::StringPairArray values;
+    const auto values = shellValues ({ "xdotool", "getwindowgeometry", "--shell", juce::String (window) });
 
-    for (const auto& line : juce::StringArray::fromLines (result.output))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-
-    if (! result.ok)
+    if (values.size() == 0)
         return {};
 
     return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };

@@ -1,0 +1,251 @@
+// A new user's first ten minutes, through the built bundle's editor in a real window
+// under Xvfb, with the host's audio thread running: a phrase captured while the
+// transport rolls, PLAY, a knob turned with the pointer, the swell dragged onto a GTK
+// track, a preset saved, A/B, and the editor closed and opened again.
+#include "ClipFiles.h"
+#include "HostedEditor.h"
+#include "PluginWindows.h"
+
+#include <atomic>
+#include <cmath>
+
+using namespace vesperon;
+using namespace vesperon::hosttest;
+using namespace vesperon::hosttest::editorPoints;
+
+namespace
+{
+namespace x11 = test::x11;
+
+const juce::File pictureFolder { VESPERON_HOST_PICTURES_DIR };
+
+// The host's audio thread: blocks of 512 frames at 48 kHz, at about the pace of real
+// time, under a play head at 120 BPM in 4/4. playPhrase rolls the transport, plays a
+// half-second phrase on the track into the plug-in and stops the transport after it.
+// While the transport stands the track is silent, so whatever the output carries then
+// is the plug-in's preview: its loudest sample is kept, and how many blocks ago it
+// was last heard.
+class HostAudio : public juce::Thread,
+                  public juce::AudioPlayHead
+{
+public:
+    explicit HostAudio (juce::AudioPluginInstance& p) : juce::Thread ("host audio"), plugin (p)
+    {
+        plugin.setPlayHead (this);
+        startThread();
+    }
+
+    ~HostAudio() override
+    {
+        stopThread (10000);
+        plugin.setPlayHead (nullptr);
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (rolling.load());
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeInSamples (position.load());
+        return info;
+    }
+
+    void playPhrase() { phraseRequested = true; }
+    bool transportRolls() const { return rolling.load() || phraseRequested.load(); }
+
+    void resetPreview()
+    {
+        peak = 0.0f;
+        blocksSinceHeard = 0;
+    }
+
+    float previewPeak() const { return peak.load(); }
+    int blocksSincePreviewHeard() const { return blocksSinceHeard.load(); }
+
+    static constexpr float phrasePeak = 0.1f;
+
+private:
+    void run() override
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        int phraseFrame = phraseLength + tailLength;
+
+        while (! threadShouldExit())
+        {
+            if (phraseRequested.exchange (false))
+            {
+                phraseFrame = 0;
+                rolling = true;
+            }
+
+            const bool roll = rolling.load();
+
+            for (int i = 0; i < block; ++i, ++phraseFrame)
+            {
+                const double t = phraseFrame / 48000.0;
+                const auto s = roll && phraseFrame < phraseLength
+                                   ? static_cast<float> (phrasePeak * std::exp (-6.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t))
+                                   : 0.0f;
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+
+            plugin.processBlock (buffer, midi);
+
+            if (roll)
+            {
+                position += block;
+                rolling = phraseFrame < phraseLength + tailLength;
+            }
+            else
+            {
+                const auto heard = buffer.getMagnitude (0, block);
+                peak = std::max (peak.load(), heard);
+                blocksSinceHeard = heard > 1.0e-3f ? 0 : blocksSinceHeard + 1;
+            }
+
+            wait (10);
+        }
+    }
+
+    static constexpr int block = 512, phraseLength = 24000, tailLength = 4800;
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> rolling { false }, phraseRequested { false };
+    std::atomic<juce::int64> position { 0 };
+    std::atomic<float> peak { 0.0f };
+    std::atomic<int> blocksSinceHeard { 0 };
+};
+
+class HostRoad : public HostedEditorTest
+{
+protected:
+    // PLAY, clicked until the host's output carries the preview (the render of a new
+    // take or setting takes a moment, and PLAY does nothing before it is in), then
+    // left until the preview has ended: its peak, or 0 when it never sounded.
+    float playPreview (HostAudio& audio)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            audio.resetPreview();
+            x11::click (window->at (playButton));
+
+            if (pumpUntil ([&] { return audio.previewPeak() > 0.01f; }, 3000))
+            {
+                pumpUntil ([&] { return audio.blocksSincePreviewHeard() > 50; }, 20000);
+                return audio.previewPeak();
+            }
+        }
+
+        return 0.0f;
+    }
+
+    juce::AudioProcessorParameter& parameter (int index) { return *instance->getParameters()[index]; }
+
+    // The level in dB of a plain value of the "Level" parameter (-24 to +6 dB, linear).
+    static float levelDb (float normalised) { return -24.0f + 30.0f * normalised; }
+
+    static juce::File presetFile (const juce::String& name)
+    {
+        return home.getChildFile (".config/Ulvak Vazerivavur/The Vesperon/Presets").getChildFile (name + ".reverb");
+    }
+
+    juce::Image grabEditor (const juce::String& picture)
+    {
+        x11::movePointer (window->at (canvasMargin));
+        test::pumpFor (300);
+        const auto png = pictureFolder.getChildFile (picture);
+        return x11::grabWindow (window->windowId(), png) ? juce::ImageFileFormat::loadFrom (png) : juce::Image();
+    }
+};
+}
+
+TEST_F (HostRoad, FirstTenMinutesOfANewUser)
+{
+    openEditor();
+    test::GtkDndWindow track ("target", trackArea, home.getChildFile ("track.log"));
+    ASSERT_TRUE (track.waitUntilReady());
+    HostAudio audio (*instance);
+
+    // The transport rolls with a phrase on the track; the plug-in captures it.
+    audio.playPhrase();
+    ASSERT_TRUE (pumpUntil ([&] { return ! audio.transportRolls(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return sessionOf (stateOf (*instance)).getChildWithName ("TAKE").isValid(); }, 10000))
+        << "the phrase never became the take";
+
+    // PLAY: the preview sounds through the host's output, the swell at its level of
+    // 0 dB peaking at 0.5.
+    auto& level = parameter (7);
+    ASSERT_EQ (level.getName (64), "Level");
+    const float before = playPreview (audio);
+    ASSERT_GT (before, 0.3f) << "no preview in the host's output";
+    EXPECT_LT (before, 0.5f + 2.0f * HostAudio::phrasePeak);
+    grabEditor ("host-road-render.png");
+
+    // LEVEL turned up with the pointer; the preview follows the new render.
+    const auto levelBefore = level.getValue();
+    const auto knob = window->at (levelKnob);
+    ASSERT_TRUE (x11::drag (knob, knob - juce::Point<int> (0, 33), 11));
+    ASSERT_TRUE (pumpUntil ([&] { return level.getValue() > levelBefore + 0.05f; }, 10000)) << level.getValue();
+    const auto gain = std::pow (10.0f, (levelDb (level.getValue()) - levelDb (levelBefore)) / 20.0f);
+    float after = 0.0f;
+
+    for (int attempt = 0; attempt < 5 && std::abs (after / before - gain) > 0.15f * gain; ++attempt)
+        after = playPreview (audio);
+
+    EXPECT_NEAR (after / before, gain, 0.15f * gain) << "before " << before << ", after " << after;
+
+    // The swell dragged onto the track: one 24-bit WAV of the new render, one second long.
+    ASSERT_TRUE (dragUntilDropped (track, window->at (swellBody), trackArea.getCentre()));
+    const auto uris = track.droppedUris();
+    ASSERT_FALSE (uris.isEmpty());
+    const auto clip = readWithSndfile (fileOfUri (uris[0]));
+    EXPECT_EQ (clip.subtype, SF_FORMAT_PCM_24);
+    EXPECT_EQ (clip.rate, 48000);
+    EXPECT_EQ (clip.channels, 2);
+    EXPECT_EQ (clip.frames, 48000);
+    EXPECT_NEAR (clip.peak, 0.5f * gain, 0.01f);
+
+    // SAVE AS... in the browser, a name typed in the dialog: the preset holds the level.
+    auto menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-road-preset-menu.png"));
+    ASSERT_TRUE (menu.has_value());
+    ASSERT_FALSE (menu->rows.empty());
+    ASSERT_TRUE (clickMenuEntry (menu->rowCentre (menu->rows.size() - 1)));
+    const auto dialog = waitForNewWindow ("^SAVE PRESET$", {}, pictureFolder.getChildFile ("host-road-save-dialog.png"));
+    ASSERT_TRUE (dialog.has_value());
+    ASSERT_EQ (dialog->rows.size(), 4u);
+    ASSERT_TRUE (x11::click (dialog->rowCentre (2)));
+    test::pumpFor (100);
+    ASSERT_TRUE (x11::key ("ctrl+a"));
+    ASSERT_TRUE (x11::xdotool ({ "type", "--delay", "30", "First Swell" }));
+    test::pumpFor (200);
+    ASSERT_TRUE (x11::key ("Return"));
+    ASSERT_TRUE (pumpUntil ([] { return presetFile ("First Swell").existsAsFile(); }, 10000));
+    const auto saved = juce::parseXML (presetFile ("First Swell"));
+    ASSERT_NE (saved, nullptr);
+    const auto* savedLevel = saved->getChildByAttribute ("id", "level");
+    ASSERT_NE (savedLevel, nullptr);
+    EXPECT_NEAR (savedLevel->getDoubleAttribute ("value"), levelDb (level.getValue()), 0.01);
+
+    // B holds the sound the instance started with, A the one made here.
+    const auto turned = level.getValue();
+    ASSERT_TRUE (x11::click (window->at (slotBButton)));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (level.getValue() - levelBefore) < 1.0e-5f; }, 10000)) << level.getValue();
+    ASSERT_TRUE (x11::click (window->at (slotAButton)));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (level.getValue() - turned) < 1.0e-5f; }, 10000)) << level.getValue();
+
+    // Closed and opened again: the same size (openEditor checks it), the same state,
+    // the same picture.
+    const auto shown = grabEditor ("host-road-before-closing.png");
+    const auto session = sessionOf (stateOf (*instance)).toXmlString();
+    closeEditor();
+    test::pumpFor (300);
+    openEditor();
+    const auto reopened = grabEditor ("host-road-reopened.png");
+    EXPECT_EQ (sessionOf (stateOf (*instance)).toXmlString(), session);
+    const auto difference = test::comparePictures (shown, reopened);
+    EXPECT_TRUE (difference.sameSize);
+    EXPECT_LT (difference.farPixelFraction, 0.01) << difference.meanChannelDifference;
+}
