@@ -209,19 +209,7 @@ TEST_F (HostRoad, FirstTenMinutesOfANewUser)
     EXPECT_NEAR (clip.peak, 0.5f * gain, 0.01f);
 
     // SAVE AS... in the browser, a name typed in the dialog: the preset holds the level.
-    auto menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-road-preset-menu.png"));
-    ASSERT_TRUE (menu.has_value());
-    ASSERT_FALSE (menu->rows.empty());
-    ASSERT_TRUE (clickMenuEntry (menu->rowCentre (menu->rows.size() - 1)));
-    const auto dialog = waitForNewWindow ("^SAVE PRESET$", {}, pictureFolder.getChildFile ("host-road-save-dialog.png"));
-    ASSERT_TRUE (dialog.has_value());
-    ASSERT_EQ (dialog->rows.size(), 4u);
-    ASSERT_TRUE (x11::click (dialog->rowCentre (2)));
-    test::pumpFor (100);
-    ASSERT_TRUE (x11::key ("ctrl+a"));
-    ASSERT_TRUE (x11::xdotool ({ "type", "--delay", "30", "First Swell" }));
-    test::pumpFor (200);
-    ASSERT_TRUE (x11::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (saveThroughTheDialog (window->at (presetButton), "First Swell", pictureFolder));
     ASSERT_TRUE (pumpUntil ([] { return presetFile ("First Swell").existsAsFile(); }, 10000));
     const auto saved = juce::parseXML (presetFile ("First Swell"));
     ASSERT_NE (saved, nullptr);

@@ -95,28 +95,13 @@ TEST_F (HostTopBar, PresetSavedThroughTheDialogAndDeletedAfterTheQuestion)
 {
     openEditor();
 
-    auto menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-preset-menu.png"));
-    ASSERT_TRUE (menu.has_value());
-    ASSERT_EQ (menu->rows.size(), 6u);
-    ASSERT_TRUE (clickMenuEntry (menu->rowCentre (5)));
-
-    // The dialog's rows: its title, its message, the name field and the buttons.
-    const auto dialog = waitForNewWindow ("^SAVE PRESET$", {}, pictureFolder.getChildFile ("host-save-dialog.png"));
-    ASSERT_TRUE (dialog.has_value());
-    ASSERT_EQ (dialog->rows.size(), 4u);
-    ASSERT_EQ (dialog->columnsOfRow (3).size(), 2u) << "SAVE and CANCEL";
-    ASSERT_TRUE (x11::click (dialog->rowCentre (2)));
-    test::pumpFor (100);
-    ASSERT_TRUE (x11::key ("ctrl+a"));
-    ASSERT_TRUE (x11::xdotool ({ "type", "--delay", "30", "Night Swell" }));
-    test::pumpFor (200);
-    ASSERT_TRUE (x11::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (saveThroughTheDialog (window->at (presetButton), "Night Swell", pictureFolder));
     ASSERT_TRUE (pumpUntil ([] { return presetFile ("Night Swell").existsAsFile(); }, 10000));
     EXPECT_TRUE (pumpUntil ([] { return x11::findWindows ("^SAVE PRESET$").isEmpty(); }, 10000));
 
     // YOURS and DELETE join the browser for the user preset.
     test::pumpFor (200);
-    menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-preset-menu-with-yours.png"));
+    const auto menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-preset-menu-with-yours.png"));
     ASSERT_TRUE (menu.has_value());
     ASSERT_EQ (menu->rows.size(), 8u);
     ASSERT_TRUE (clickMenuEntry (menu->rowCentre (7)));

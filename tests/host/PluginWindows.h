@@ -9,6 +9,8 @@
 #include "HostWindow.h"
 #include "Pictures.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -117,6 +119,29 @@ inline std::optional<ShownWindow> openSubMenu (const ShownWindow& menu, size_t k
         return {};
 
     return waitForNewWindow ("^menu$", known, png);
+}
+
+// SAVE AS..., the preset browser's last entry while the current preset is a factory
+// one; then the name typed over the one the dialog suggests, and Return. The dialog's
+// rows are its title, its message, the name field and the buttons SAVE and CANCEL.
+inline void saveThroughTheDialog (juce::Point<int> presetButton, const juce::String& name, const juce::File& pictureFolder)
+{
+    namespace x11 = test::x11;
+    const auto menu = openMenu (presetButton, pictureFolder.getChildFile ("host-preset-menu.png"));
+    ASSERT_TRUE (menu.has_value());
+    ASSERT_FALSE (menu->rows.empty());
+    ASSERT_TRUE (clickMenuEntry (menu->rowCentre (menu->rows.size() - 1)));
+
+    const auto dialog = waitForNewWindow ("^SAVE PRESET$", {}, pictureFolder.getChildFile ("host-save-dialog.png"));
+    ASSERT_TRUE (dialog.has_value());
+    ASSERT_EQ (dialog->rows.size(), 4u);
+    ASSERT_EQ (dialog->columnsOfRow (3).size(), 2u);
+    ASSERT_TRUE (x11::click (dialog->rowCentre (2)));
+    test::pumpFor (100);
+    ASSERT_TRUE (x11::key ("ctrl+a"));
+    ASSERT_TRUE (x11::xdotool ({ "type", "--delay", "30", name }));
+    test::pumpFor (200);
+    ASSERT_TRUE (x11::key ("Return"));
 }
 
 } // namespace vesperon::hosttest
