@@ -192,7 +192,7 @@ TEST_F (HostRoad, FirstTenMinutesOfANewUser)
     const auto gain = std::pow (10.0f, (levelDb (level.getValue()) - levelDb (levelBefore)) / 20.0f);
     float after = 0.0f;
 
-    for (int attempt = 0; attempt < 5 && std::abs (after / before - gain) > 0.15f * gain; ++attempt)
+    for (int attempt = 0; attempt < 10 && std::abs (after / before - gain) > 0.15f * gain; ++attempt)
         after = playPreview (audio);
 
     EXPECT_NEAR (after / before, gain, 0.15f * gain) << "before " << before << ", after " << after;

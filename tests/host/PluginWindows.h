@@ -50,37 +50,51 @@ struct ShownWindow
 };
 
 // The visible windows with that name, waited for until one shows that is not among
-// `known`; it is grabbed once it has had a moment to draw itself.
+// `known`; it is grabbed until two grabs in a row find the same rows in it, so that a
+// window still drawing itself on a busy machine is not read half drawn.
 inline std::optional<ShownWindow> waitForNewWindow (const juce::String& namePattern, const juce::Array<juce::uint64>& known,
                                                      const juce::File& png)
 {
-    ShownWindow shown;
+    juce::uint64 id = 0;
     const auto appeared = pumpUntil ([&]
     {
-        for (auto id : test::x11::findWindows (namePattern))
-            if (! known.contains (id))
-                shown.id = id;
+        for (auto found : test::x11::findWindows (namePattern))
+            if (! known.contains (found))
+                id = found;
 
-        return shown.id != 0;
+        return id != 0;
     }, 15000);
 
     if (! appeared)
         return {};
 
-    test::pumpFor (300);
-    shown.bounds = test::x11::windowGeometry (shown.id);
+    std::optional<ShownWindow> last;
 
-    if (shown.bounds.isEmpty() || ! test::x11::grabWindow (shown.id, png))
-        return {};
+    for (int grab = 0; grab < 40; ++grab)
+    {
+        test::pumpFor (150);
+        ShownWindow shown;
+        shown.id = id;
+        shown.bounds = test::x11::windowGeometry (id);
 
-    shown.picture = juce::ImageFileFormat::loadFrom (png);
+        if (shown.bounds.isEmpty() || ! test::x11::grabWindow (id, png))
+            continue;
 
-    if (! shown.picture.isValid())
-        return {};
+        shown.picture = juce::ImageFileFormat::loadFrom (png);
 
-    shown.background = test::dominantColour (shown.picture, shown.inside());
-    shown.rows = test::contentRuns (shown.picture, shown.inside(), true, shown.background);
-    return shown;
+        if (! shown.picture.isValid())
+            continue;
+
+        shown.background = test::dominantColour (shown.picture, shown.inside());
+        shown.rows = test::contentRuns (shown.picture, shown.inside(), true, shown.background);
+
+        if (last.has_value() && ! shown.rows.empty() && shown.rows == last->rows && shown.bounds == last->bounds)
+            return shown;
+
+        last = shown;
+    }
+
+    return {};
 }
 
 inline juce::Array<juce::uint64> menuWindows() { return test::x11::findWindows ("^menu$"); }
