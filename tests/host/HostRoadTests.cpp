@@ -147,11 +147,6 @@ protected:
     // The level in dB of a plain value of the "Level" parameter (-24 to +6 dB, linear).
     static float levelDb (float normalised) { return -24.0f + 30.0f * normalised; }
 
-    static juce::File presetFile (const juce::String& name)
-    {
-        return home.getChildFile (".config/Ulvak Vazerivavur/The Vesperon/Presets").getChildFile (name + ".reverb");
-    }
-
     juce::Image grabEditor (const juce::String& picture)
     {
         x11::movePointer (window->at (canvasMargin));

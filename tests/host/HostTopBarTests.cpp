@@ -32,14 +32,7 @@ int programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
     return -1;
 }
 
-class HostTopBar : public HostedEditorTest
-{
-protected:
-    static juce::File presetFile (const juce::String& name)
-    {
-        return home.getChildFile (".config/Ulvak Vazerivavur/The Vesperon/Presets").getChildFile (name + ".reverb");
-    }
-};
+using HostTopBar = HostedEditorTest;
 }
 
 // The browser opens at the preset button with a sub-menu per category; the first
@@ -77,7 +70,7 @@ TEST_F (HostTopBar, FactoryPresetPickedInTheBrowserReachesTheHost)
     reference->setCurrentProgram (ghostVocal);
     int differFromDefaults = 0;
 
-    for (int i = 0; i < 36; ++i)
+    for (int i = 0; i < 36; ++i)   // the table's parameters, before Bypass and Program
     {
         const auto* ours = instance->getParameters()[i];
         EXPECT_TRUE (pumpUntil ([&] { return std::abs (ours->getValue() - reference->getParameters()[i]->getValue()) < 1.0e-5f; }, 5000))

@@ -135,6 +135,11 @@ protected:
 
     void closeEditor() { window.reset(); }
 
+    static juce::File presetFile (const juce::String& name)
+    {
+        return home.getChildFile (".config/Ulvak Vazerivavur/The Vesperon/Presets").getChildFile (name + ".reverb");
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<HostedEditorWindow> window;
 };
