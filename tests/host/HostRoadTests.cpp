@@ -196,7 +196,10 @@ TEST_F (HostRoad, FirstTenMinutesOfANewUser)
     ASSERT_TRUE (dragUntilDropped (track, window->at (swellBody), trackArea.getCentre()));
     const auto uris = track.droppedUris();
     ASSERT_FALSE (uris.isEmpty());
-    const auto clip = readWithSndfile (fileOfUri (uris[0]));
+    EXPECT_EQ (uris.size(), track.drops()) << "one URI a drop: " << uris.joinIntoString (" ");
+    const auto clipFile = fileOfUri (uris[0]);
+    EXPECT_TRUE (clipFile.isAChildOf (home.getChildFile ("Music/Ulvak Vazerivavur/The Vesperon/Renders"))) << uris[0];
+    const auto clip = readWithSndfile (clipFile);
     EXPECT_EQ (clip.subtype, SF_FORMAT_PCM_24);
     EXPECT_EQ (clip.rate, 48000);
     EXPECT_EQ (clip.channels, 2);
