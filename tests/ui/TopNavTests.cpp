@@ -481,6 +481,7 @@ TEST_F (TopBar, SaveDialogIsPrefilledAndSavesWhatIsTyped)
 TEST_F (TopBar, DeleteRemovesExactlyThePresetTheQuestionNamed)
 {
     makeUserPresets ({ "Pads", "Keys" });
+    processor->setCurrentProgram (5);
     ASSERT_TRUE (presets().loadUserPreset ("Pads"));
     frame();
 
@@ -498,6 +499,7 @@ TEST_F (TopBar, DeleteRemovesExactlyThePresetTheQuestionNamed)
     EXPECT_TRUE (presetsFolder().getChildFile ("Keys.reverb").existsAsFile());
     EXPECT_EQ (presets().currentName, "Classic Plate");
     EXPECT_EQ (shownName(), "Classic Plate");
+    EXPECT_EQ (processor->getCurrentProgram(), 0) << "Classic Plate is the host's first program";
 
     // An answer for a name that is no user preset deletes nothing, changes nothing.
     presets().loadUserPreset ("Keys");
