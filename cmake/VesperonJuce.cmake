@@ -39,15 +39,14 @@ function(vesperon_add_juce_library name)
     target_include_directories(${name} SYSTEM INTERFACE
         $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    # JUCE's audio codecs shift negative sample values left, which C++20 defines and
-    # every compiler we use does as expected; its WAV reader numbers the channels of a
-    # wide file from 128 up in a channel-type enum whose named values end there, and
-    # only turns them back into bit numbers. Its GIF decoder, which makes the drag-hand
-    # cursor the first time a window shows it, copies two bytes from just before its
-    # block buffer (still inside the decoder) at the first block. These checks stay on
-    # for our own code.
+    # The undefined-behaviour checker watches our code; JUCE's own copy is built under
+    # AddressSanitizer (and the fuzzers' coverage) only. Checked, JUCE's large
+    # translation units take two to three times as long to compile, and what the
+    # checker finds in them is JUCE's own: its codecs shift negative samples left, its
+    # WAV reader numbers a wide file's channels past the end of its channel enum, and
+    # its GIF decoder copies two bytes from before its block buffer.
     if(VESPERON_SANITIZE MATCHES "undefined")
-        target_compile_options(${name} PRIVATE -fno-sanitize=shift-base,enum,bounds)
+        target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
     endif()
 endfunction()
 

@@ -27,28 +27,57 @@ status=0
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-for target in state preset_file module_order phrase_file; do
+# Each target runs on a core of its own (as many at once as there are cores): they share
+# nothing but the read-only seeds, and the time each gets is the same as run one by one.
+parallel="${VESPERON_FUZZ_PARALLEL:-$(nproc)}"
+
+fuzz_one() {
+    local target=$1 binary work log
     binary="$(find "$build" -type f -name "${target}_fuzzer" -perm -u+x | head -n 1)"
     work="$(mktemp -d)"
-    echo "== fuzz ${target} for ${seconds} s"
-
-    # New inputs go into the scratch folder; the committed seeds are only read.
     log="$artifacts/${target}.log"
 
-    # The progress lines go to a log; the summary and any crash report are printed.
+    # New inputs go into the scratch folder; the committed seeds are only read.
     # An input that runs longer than the time-out is a finding like a crash: a hang in
     # a reader would freeze the host.
-    if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=16384 \
+    if "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=16384 \
             -dict="tests/fuzz/${target}.dict" -artifact_prefix="$artifacts/${target}-" \
             -print_final_stats=1 "$work" "$seeds/$target" > "$log" 2>&1; then
+        echo ok > "$artifacts/${target}.status"
+    else
+        echo crash > "$artifacts/${target}.status"
+    fi
+
+    rm -rf "$work"
+}
+
+targets=(state preset_file module_order phrase_file)
+running=0
+
+for target in "${targets[@]}"; do
+    rm -f "$artifacts/${target}.status"
+    echo "== fuzz ${target} for ${seconds} s"
+    fuzz_one "$target" &
+    running=$(( running + 1 ))
+
+    if [ "$running" -ge "$parallel" ]; then
+        wait -n || true
+        running=$(( running - 1 ))
+    fi
+done
+wait
+
+# The progress lines stay in the logs; the summary and any crash report are printed.
+for target in "${targets[@]}"; do
+    log="$artifacts/${target}.log"
+    if [ "$(cat "$artifacts/${target}.status" 2>/dev/null)" != ok ]; then
         tail -n 60 "$log" >&2
         echo "fuzz ${target}: crash, input kept under $artifacts" >&2
         status=1
     else
+        echo "-- ${target}"
         grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$log" || true
     fi
-
-    rm -rf "$work"
 done
 
 exit $status
