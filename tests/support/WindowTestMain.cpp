@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 int main (int argc, char* argv[])
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -11,5 +13,18 @@ int main (int argc, char* argv[])
     if (::testing::GTEST_FLAG (list_tests))
         return RUN_ALL_TESTS();
 
-    return vesperon::test::runAsJuceApplication (argc, argv, [] (const juce::StringArray&) { return RUN_ALL_TESTS(); });
+    // ctest runs these programs one case at a time by name: a name that matches
+    // nothing must fail rather than pass with no test run.
+    return vesperon::test::runAsJuceApplication (argc, argv, [] (const juce::StringArray&)
+    {
+        const int result = RUN_ALL_TESTS();
+
+        if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0)
+        {
+            std::cerr << "no test matches --gtest_filter=" << ::testing::GTEST_FLAG (filter) << "\n";
+            return 1;
+        }
+
+        return result;
+    });
 }
