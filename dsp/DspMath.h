@@ -6,6 +6,25 @@
 #include <functional>
 #include <limits>
 
+// Loops that carry a render's weight are also built for AVX2 and picked once, when the
+// program loads. Not for FMA: fused products round differently, and a render must come
+// out the same on every machine. Function clones are resolved while the loader runs,
+// before a sanitizer runtime is ready, so instrumented builds go without them (clang 14
+// names its sanitizers only through __has_feature).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define VESPERON_DSP_SANITIZED 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+  #define VESPERON_DSP_SANITIZED 1
+ #endif
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(VESPERON_DSP_SANITIZED)
+ #define VESPERON_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define VESPERON_WIDE_VECTORS
+#endif
+
 namespace vesperon
 {
 

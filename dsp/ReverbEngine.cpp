@@ -153,13 +153,8 @@ void ReverbEngine::skipSilence (long long numSamples) noexcept
         preDelayIndex = (int) ((preDelayIndex + numSamples) % (long long) (preDelayRing.size() / 2));
 }
 
-void ReverbEngine::process (float* left, float* right, int numSamples) noexcept
-{
-    for (int start = 0; start < numSamples; start += blockSize)
-        processBlock (left + start, right + start, std::min (blockSize, numSamples - start));
-}
-
-void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
+// Inlined into each build of process() below.
+__attribute__ ((always_inline)) inline void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
 {
     // Reads of this block reach at most sample (end - shortest delay + 1), which was
     // written before the block began; the feedback writes therefore wait until every
@@ -409,6 +404,13 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
         std::copy (taps[i] + beforeWrap, taps[i] + n, line.buffer.data());
         line.writeIndex = (line.writeIndex + n) & line.mask;
     }
+}
+
+VESPERON_WIDE_VECTORS
+void ReverbEngine::process (float* left, float* right, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += blockSize)
+        processBlock (left + start, right + start, std::min (blockSize, numSamples - start));
 }
 
 } // namespace vesperon
