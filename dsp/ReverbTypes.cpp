@@ -279,7 +279,7 @@ namespace
 
         // Room for several steps of the stage before plus the few grains a layer reads
         // ahead and lags behind, so no stage waits for space while the next one can go on.
-        int ringSize() const noexcept { return engineBlock + 6 * grain; }
+        int ringSize() const noexcept { return 3 * stepSamples + 4 * grain; }
 
         // How far each stage has come, as a number that moves whenever the stage does.
         juce::int64 firstProgress() const noexcept { return first.grainsFrom + first.reverbed.load(); }
