@@ -117,11 +117,16 @@ namespace
     class StereoRing
     {
     public:
-        explicit StereoRing (int minimumSize) : size (powerOfTwoAtLeast (minimumSize)), data (2, size) {}
+        // Left uninitialised: every slot is cleared before its first grain.
+        explicit StereoRing (int minimumSize)
+            : size (powerOfTwoAtLeast (minimumSize)), data (new float[2 * (size_t) size])
+        {
+        }
 
+        // Plain pointers, no buffer object: three threads use the ring at once.
         float* at (int channel, juce::int64 position) noexcept
         {
-            return data.getWritePointer (channel) + (position & (size - 1));
+            return data.get() + (size_t) channel * (size_t) size + (size_t) (position & (size - 1));
         }
 
         // Positions from here on that lie in one piece before the ring wraps, at most count.
@@ -156,7 +161,7 @@ namespace
             return p;
         }
 
-        juce::AudioBuffer<float> data;
+        std::unique_ptr<float[]> data;
     };
 
     // Where an octave layer reads its grains: the whole buffer, or the ring of the layer below.
