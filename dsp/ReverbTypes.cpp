@@ -447,28 +447,27 @@ namespace
             };
 
             // A helper stage: step while it moves on, wait for the others when it cannot.
+            // However it leaves, it says so: a stage that stops short calls the others off,
+            // or one waiting for it would wait for ever.
             auto helper = [&] (CancelCheck& stageCheck, auto step, auto stageProgress, auto finished)
             {
                 const juce::ScopedNoDenormals noDenormals;   // as on the render thread
+                bool going = awaitChange (0, stageCheck) && ! cancelled (&stageCheck);
 
-                if (! awaitChange (0, stageCheck) || cancelled (&stageCheck))
-                    return announce (true);
-
-                while (! finished())
+                while (going && ! finished())
                 {
                     const auto since = seen();
                     const auto before = stageProgress();
 
                     if (! step (stageCheck))
-                        return announce (true);
-
-                    if (stageProgress() != before)
+                        going = false;
+                    else if (stageProgress() != before)
                         announce (false);
-                    else if (! awaitChange (since, stageCheck))
-                        return;
+                    else
+                        going = awaitChange (since, stageCheck);
                 }
 
-                announce (false);
+                announce (! finished());
             };
 
             std::thread firstThread, secondThread;
@@ -514,7 +513,7 @@ namespace
                 announce (false);
             }
 
-            if (mainDone < n)
+            if (mainDone < n || check->hasStopped())
                 announce (true);
 
             firstThread.join();
