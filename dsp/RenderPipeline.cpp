@@ -314,10 +314,11 @@ namespace
             // 19. The phrase's first seconds with the tail mixed in.
             const int kept = std::min ((int) (4.0 * sr), numPhrase);
             result.phrase.setSize (2, std::max (kept, e));
-            result.phrase.clear();
 
             for (int c = 0; c < 2; ++c)
                 result.phrase.copyFrom (c, 0, phrase, c, 0, kept);
+
+            result.phrase.clear (kept, result.phrase.getNumSamples() - kept);
 
             if (kept < numPhrase)
             {
