@@ -193,20 +193,24 @@ namespace
     }
 
     // Shimmer as a stream: the octave-up layers only ever need a few grains of what the
-    // layer below produced, so they run behind the main reverb through small rings
-    // instead of as whole-buffer copies. Every engine runs over its whole signal in order
-    // and gives the same output however its run is split, and every grain is added once,
-    // in order: so the result is the same whatever pace the three stages keep, on one
-    // thread or on three (the main reverb, the first layer, the second layer and the mix).
+    // layer below produced, so the main reverb and the layers run one behind the other
+    // through small rings instead of as whole-buffer copies, and the mix goes straight to
+    // where the output is kept. Every engine runs over its whole signal in order and gives
+    // the same output however its run is split, and every grain is added once, in order:
+    // so the result is the same whatever pace the stages keep, on one thread or on three
+    // (the main reverb, the first layer, the second layer and the mix).
     class ShimmerStream
     {
     public:
-        ShimmerStream (juce::AudioBuffer<float>& bufferToProcess, double sampleRate, const ReverbTypeTuning& tuning,
-                       float decaySeconds, CancelCheck* cancelCheck, int firstNeeded, juce::int64 startOffset)
-            : left (bufferToProcess.getWritePointer (0)), right (bufferToProcess.getWritePointer (1)),
-              n (bufferToProcess.getNumSamples()), grain (octaveGrain (sampleRate)), hop (grain / 2),
+        // Reads a signal of length samples from source and writes the output of positions
+        // from outFrom on to outLeft/outRight, from their index 0.
+        ShimmerStream (int length, ReverbSource sourceToRead, float* outLeft, float* outRight, juce::int64 outFrom,
+                       double sampleRate, const ReverbTypeTuning& tuning, float decaySeconds, CancelCheck* cancelCheck,
+                       int firstNeeded, juce::int64 startOffset)
+            : source (std::move (sourceToRead)), left (outLeft), right (outRight), outputFrom (outFrom),
+              n (length), grain (octaveGrain (sampleRate)), hop (grain / 2),
               window (octaveWindow (grain)), check (cancelCheck),
-              first (ringSize()), second (ringSize())
+              main (2 * ringSize()), first (ringSize()), second (ringSize())
         {
             // An octave-up sample reads the input only at or after its own position, so each
             // layer needs its input from one reverb memory earlier than its output.
@@ -218,13 +222,12 @@ namespace
             first.start (prepareSkippingRun (first.engine, n, sampleRate, tuning, decaySeconds, layer2, startOffset), n, grain, hop);
             second.start (prepareSkippingRun (second.engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset), n, grain, hop);
 
-            if (mainDone > 0)
-                bufferToProcess.clear (0, (int) mainDone);
+            // Before the main reverb starts everything is silent.
+            for (int c = 0; c < 2; ++c)
+                std::fill ((c == 0 ? left : right), (c == 0 ? left : right) + std::max ((juce::int64) 0, mainDone - outputFrom), 0.0f);
 
             mainPublished.store (mainDone);
-
-            // Below where each layer's grains begin, both layers are silent.
-            mixed = first.grainsFrom;
+            mixed = mainDone;
             mixedPublished.store (mixed);
             secondGrainsPublished.store (second.grainsFrom);
         }
@@ -260,18 +263,20 @@ namespace
         {
             explicit Layer (int size) : ring (size) {}
 
-            // Grains whose output lies wholly before the layer's silent start are not made.
+            // Grains whose output lies wholly before the layer's silent start are not made;
+            // the layer is silent before its first grain.
             void start (juce::int64 silentStart, int length, int grainLength, int grainHop) noexcept
             {
                 silentBefore = silentStart;
                 grainsFrom = silentStart <= grainLength ? 0 : ((silentStart - grainLength) / grainHop + 1) * grainHop;
                 grainsFrom = std::min (grainsFrom, (juce::int64) length);
-                clearedTo = grainsFrom;
+                begin = clearedTo = grainsFrom;
                 reverbed.store (grainsFrom);
             }
 
             ReverbEngine engine;
             StereoRing ring;
+            juce::int64 begin = 0;          // the first position the layer holds; silent before it
             juce::int64 grainsFrom = 0;     // the next grain to add; everything before it is shifted
             juce::int64 clearedTo = 0;      // ring positions set to silence for the grains so far
             juce::int64 silentBefore = 0;   // input older than the layer's reverb memory: left silent
@@ -291,24 +296,36 @@ namespace
         juce::int64 secondProgress() const noexcept { return second.grainsFrom + second.reverbed.load() + mixed; }
         juce::int64 progress() const noexcept { return mainDone + firstProgress() + secondProgress(); }
 
+        // The main reverb, as far as its ring has room: the first layer and the mix read it
+        // from where the mix has come to.
         bool mainStep (CancelCheck* stepCheck)
         {
-            const auto end = std::min ((juce::int64) n, mainDone + stepSamples);
+            const auto end = std::min ({ (juce::int64) n, mainDone + stepSamples,
+                                         mixedPublished.load (std::memory_order_acquire) + main.size });
 
-            if (! runEngineOver (mainEngine, left, right, mainDone, end, stepCheck))
-                return false;
+            while (mainDone < end)
+            {
+                const int piece = main.run (mainDone, end - mainDone);
+                float* const l = main.at (0, mainDone);
+                float* const r = main.at (1, mainDone);
+                source (l, r, mainDone, piece);
 
-            mainDone = end;
-            mainPublished.store (end, std::memory_order_release);
+                if (! runEngineOver (mainEngine, l, r, 0, piece, stepCheck))
+                    return false;
+
+                mainDone += piece;
+                mainPublished.store (mainDone, std::memory_order_release);
+            }
+
             return true;
         }
 
         bool firstStep (CancelCheck* stepCheck)
         {
-            const GrainSource main { { left, right }, ~(juce::int64) 0, std::numeric_limits<juce::int64>::max() / 4 };
+            const GrainSource below { { main.at (0, 0), main.at (1, 0) }, main.size - 1, main.size };
             const auto readersFrom = std::min (mixedPublished.load (std::memory_order_acquire),
                                                secondGrainsPublished.load (std::memory_order_acquire));
-            return layerStep (first, main, mainPublished.load (std::memory_order_acquire), readersFrom, stepCheck);
+            return layerStep (first, below, mainPublished.load (std::memory_order_acquire), readersFrom, stepCheck);
         }
 
         bool secondStep (CancelCheck* stepCheck)
@@ -322,20 +339,37 @@ namespace
             return true;
         }
 
-        // buffer += 0.55 x first layer, += 0.3 x second, as far as both are final.
+        // out = main + 0.55 x first layer + 0.3 x second (each from where it begins), as far
+        // as all three are final; positions before the kept output are only passed.
         void mixStep() noexcept
         {
-            const auto ready = std::min (first.reverbed.load (std::memory_order_acquire), second.reverbed.load());
+            const auto ready = std::min ({ mainPublished.load (std::memory_order_acquire),
+                                           first.reverbed.load (std::memory_order_acquire), second.reverbed.load() });
 
             while (mixed < ready)
             {
-                const int piece = std::min (first.ring.run (mixed, ready - mixed), second.ring.run (mixed, ready - mixed));
+                auto end = ready;
 
-                for (int c = 0; c < 2; ++c)
+                for (const auto edge : { outputFrom, first.begin, second.begin })
+                    if (mixed < edge && edge < end)
+                        end = edge;
+
+                const int piece = std::min ({ main.run (mixed, end - mixed), first.ring.run (mixed, end - mixed),
+                                              second.ring.run (mixed, end - mixed) });
+
+                if (mixed >= outputFrom)
                 {
-                    auto* out = (c == 0 ? left : right) + mixed;
-                    juce::FloatVectorOperations::addWithMultiply (out, first.ring.at (c, mixed), 0.55f, piece);
-                    juce::FloatVectorOperations::addWithMultiply (out, second.ring.at (c, mixed), 0.3f, piece);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        auto* out = (c == 0 ? left : right) + (mixed - outputFrom);
+                        juce::FloatVectorOperations::copy (out, main.at (c, mixed), piece);
+
+                        if (mixed >= first.begin)
+                            juce::FloatVectorOperations::addWithMultiply (out, first.ring.at (c, mixed), 0.55f, piece);
+
+                        if (mixed >= second.begin)
+                            juce::FloatVectorOperations::addWithMultiply (out, second.ring.at (c, mixed), 0.3f, piece);
+                    }
                 }
 
                 mixed += piece;
@@ -405,7 +439,7 @@ namespace
 
         // The main reverb on this thread, the first layer on a helper that follows it and
         // the second layer with the mix on another that follows that one. They share the
-        // buffer and the rings without a lock: a stage reads only what the stage before it
+        // rings and the output without a lock: a stage reads only what the stage before it
         // has published as final, and writes a ring slot only once its readers have
         // published that they are past it. False when no threads could be had (nothing has
         // been done then).
@@ -507,10 +541,22 @@ namespace
 
             while (mainDone < n && ! abandon.load())
             {
+                const auto since = seen();
+                const auto before = mainDone;
+
                 if (! mainStep (check))
                     break;
 
-                announce (false);
+                if (mainDone != before)
+                {
+                    announce (false);
+                }
+                else
+                {
+                    // The ring is full: wait for the mix to move on.
+                    std::unique_lock<std::mutex> lock (mutex);
+                    changed.wait (lock, [&] { return version != since || abandon.load() || check->flagRaised(); });
+                }
             }
 
             if (mainDone < n || check->hasStopped())
@@ -523,12 +569,15 @@ namespace
             return true;
         }
 
-        float* const left;    // taken once: the helper threads must not touch the buffer object
+        const ReverbSource source;
+        float* const left;    // plain pointers: the helper threads must not touch a buffer object
         float* const right;
+        const juce::int64 outputFrom;
         const int n, grain, hop;
         const std::vector<float> window;
         CancelCheck* check;
         ReverbEngine mainEngine;
+        StereoRing main;
         juce::int64 mainDone = 0, mixed = 0;
         std::atomic<juce::int64> mainPublished { 0 }, mixedPublished { 0 }, secondGrainsPublished { 0 };
         Layer first, second;
@@ -638,7 +687,18 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
 
     if (type == 6)
     {
-        ShimmerStream (buffer, sampleRate, tuning, decaySeconds, check, firstNeeded, startOffset).run();
+        float* const left = buffer.getWritePointer (0);
+        float* const right = buffer.getWritePointer (1);
+
+        // In place: the stream reads each position before it writes it.
+        auto readBuffer = [left, right] (float* l, float* r, juce::int64 from, int count)
+        {
+            std::copy (left + from, left + from + count, l);
+            std::copy (right + from, right + from + count, r);
+        };
+
+        ShimmerStream (buffer.getNumSamples(), readBuffer, left, right, 0, sampleRate, tuning, decaySeconds, check,
+                       firstNeeded, startOffset).run();
     }
     else if (type == 7)
     {
@@ -670,6 +730,57 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
     else
     {
         runReverbEngine (buffer, sampleRate, tuning, decaySeconds, check, firstNeeded, startOffset);
+    }
+}
+
+void applyReverbTypeStreamed (const ReverbSource& source, int n, float* outLeft, float* outRight, int type,
+                              const ReverbTypeTuning& tuning, float decaySeconds, double bpm, double sampleRate,
+                              CancelCheck* check, int firstNeeded, juce::int64 startOffset)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    firstNeeded = juce::jlimit (0, n, firstNeeded);
+
+    if (type == 6)
+    {
+        ShimmerStream (n, source, outLeft, outRight, firstNeeded, sampleRate, tuning, decaySeconds, check, firstNeeded,
+                       startOffset).run();
+        return;
+    }
+
+    if (type == 7)
+    {
+        // The echoes reach far back: this type holds the whole signal.
+        juce::AudioBuffer<float> whole (2, n);
+        source (whole.getWritePointer (0), whole.getWritePointer (1), 0, n);
+        applyReverbType (whole, type, tuning, decaySeconds, bpm, sampleRate, check, firstNeeded, startOffset);
+
+        if (! hasStopped (check))
+            for (int c = 0; c < 2; ++c)
+                std::copy (whole.getReadPointer (c) + firstNeeded, whole.getReadPointer (c) + n, c == 0 ? outLeft : outRight);
+
+        return;
+    }
+
+    // One engine run, a block at a time through a small buffer.
+    ReverbEngine engine;
+    const int skipped = prepareSkippingRun (engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset);
+    juce::AudioBuffer<float> block (2, engineBlock);
+    float* const l = block.getWritePointer (0);
+    float* const r = block.getWritePointer (1);
+
+    for (juce::int64 start = skipped; start < n; start += engineBlock)
+    {
+        const int count = (int) std::min ((juce::int64) engineBlock, n - start);
+        source (l, r, start, count);
+
+        if (! runEngineOver (engine, l, r, 0, count, check))
+            return;
+
+        const auto keptFrom = std::max (start, (juce::int64) firstNeeded);
+
+        for (int c = 0; c < 2 && keptFrom < start + count; ++c)
+            std::copy ((c == 0 ? l : r) + (keptFrom - start), (c == 0 ? l : r) + count,
+                       (c == 0 ? outLeft : outRight) + (keptFrom - firstNeeded));
     }
 }
 
