@@ -172,9 +172,18 @@ namespace
             if (cancelled())
                 return;
 
-            // 7. The ringing, turned around.
-            for (int c = 0; c < 2; ++c)
-                std::reverse (swell.getWritePointer (c), swell.getWritePointer (c) + d);
+            // 7. The ringing, turned around (in pieces, a pair of samples at a time).
+            if (! forEachPiece (d / 2, 2, &check, [&] (long long from, long long to)
+                {
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        auto* x = swell.getWritePointer (c);
+
+                        for (auto j = from; j < to; ++j)
+                            std::swap (x[j], x[d - 1 - j]);
+                    }
+                }))
+                return;
 
             normaliseToPeak (swell, 0.9f);
 
