@@ -24,7 +24,8 @@ inline constexpr long long maxWorkBetweenCancelChecks = 1 << 15;
 // processed (per channel) and looks at the flag through here, so the longest stretch of
 // work between two looks is known: what bounds how long a cancelled render takes to stop.
 // A budget makes the check trip by itself once that much work is done, so a test can
-// cancel a render at an exact point without a second thread.
+// cancel a render at an exact point without a second thread. An exact point of work
+// exists only on one thread: a check with a budget allows no helper threads.
 class CancelCheck
 {
 public:
@@ -71,7 +72,7 @@ public:
     }
 
     // Whether the work may spread over helper threads (its result is the same either way).
-    void allowHelperThreads (bool allowed) noexcept { helperThreads = allowed; }
+    void allowHelperThreads (bool allowed) noexcept { helperThreads = allowed && budget == std::numeric_limits<long long>::max(); }
     bool helperThreadsAllowed() const noexcept { return helperThreads; }
 
     // Takes in what a check of another thread measured, once that thread has finished.

@@ -35,9 +35,10 @@ juce::AudioBuffer<float> applyReVerb (juce::AudioBuffer<float>& swell, float amo
     const int d = swell.getNumSamples();
     const int overhang = (int) (clampTo (1.5 * len, 0.5, 4.0) * sampleRate);
 
+    // Only the overhang starts silent: the swell is written over the rest.
     juce::AudioBuffer<float> temp (2, d + overhang);
-    temp.clear();
     copyRange (temp, 0, swell, 0, d);
+    temp.clear (d, overhang);
 
     applyReverbType (temp, reverbType, tuning, (float) clampTo (0.8 * len, 0.3, 8.0), bpm, sampleRate, check);
 
@@ -109,12 +110,14 @@ juce::AudioBuffer<float> renderTail (const juce::AudioBuffer<float>& phrase, int
     const double seconds = tailLengthSeconds (tailMode, len);
     const int n = (int) (seconds * sampleRate);
 
+    // Only what the phrase does not fill starts silent.
     juce::AudioBuffer<float> tail (2, n);
-    tail.clear();
+    const int copied = phrase.getNumChannels() > 0 ? std::min (n, phrase.getNumSamples()) : 0;
 
-    if (phrase.getNumChannels() > 0)
-        for (int c = 0; c < 2; ++c)
-            tail.copyFrom (c, 0, phrase, std::min (c, phrase.getNumChannels() - 1), 0, std::min (n, phrase.getNumSamples()));
+    for (int c = 0; c < 2 && copied > 0; ++c)
+        tail.copyFrom (c, 0, phrase, std::min (c, phrase.getNumChannels() - 1), 0, copied);
+
+    tail.clear (copied, n - copied);
 
     applyReverbType (tail, reverbType, tuning, (float) clampTo ((double) tuning.decayScale * seconds, 0.25, 12.0), bpm,
                      sampleRate, check);

@@ -39,7 +39,6 @@ namespace
         const dsp::Take& take;
         const RenderSettings& s;
         CancelCheck& check;
-        RenderThreads threads;
         dsp::RenderResult& result;
 
         bool cancelled() noexcept { return check.cancelled(); }
@@ -124,7 +123,7 @@ namespace
 
             std::unique_ptr<TailJob> tailJob;
 
-            if (s.tailMode != 0 && threads == RenderThreads::helpers)
+            if (s.tailMode != 0 && check.helperThreadsAllowed())
             {
                 tailJob = std::make_unique<TailJob> (check);
 
@@ -146,46 +145,46 @@ namespace
             const auto lookback = reverbTypeLookback (s.reverbType, decay, s.bpm, sr);
             const int first = (int) (std::max ((juce::int64) 0, (juce::int64) numPhrase - lookback) / grid * grid);
 
-            // Written in pieces: a long swell makes this the render's first touch of a lot of memory.
-            juce::AudioBuffer<float> rev (2, numPhrase - first + d);
+            // The reversed phrase is read straight from the phrase as the reverb goes, and
+            // only its ringing (the last d samples) is kept: no whole-length copy.
             const int reversed = numPhrase - first;
+            juce::AudioBuffer<float> swell (2, d);
 
-            if (! forEachPiece (rev.getNumSamples(), 2, &check, [&] (long long from, long long to)
+            auto reversedPhrase = [&phrase, numPhrase, first, reversed] (float* l, float* r, juce::int64 from, int count)
+            {
+                for (int c = 0; c < 2; ++c)
                 {
-                    for (int c = 0; c < 2; ++c)
-                    {
-                        const auto* in = phrase.getReadPointer (c);
-                        auto* out = rev.getWritePointer (c);
+                    const auto* in = phrase.getReadPointer (c);
+                    auto* out = c == 0 ? l : r;
 
-                        for (auto j = (int) from; j < (int) to; ++j)
-                            out[j] = j < reversed ? in[numPhrase - 1 - (j + first)] : 0.0f;
+                    for (int j = 0; j < count; ++j)
+                    {
+                        const auto p = from + j;
+                        out[j] = p < reversed ? in[numPhrase - 1 - (p + first)] : 0.0f;
                     }
-                }))
-                return;
+                }
+            };
 
             // 6. Reverb; only the ringing after the reversed phrase becomes the swell.
-            applyReverbType (rev, s.reverbType, tuning, decay, s.bpm, sr, &check, numPhrase - first, first);
+            applyReverbTypeStreamed (reversedPhrase, reversed + d, swell.getWritePointer (0), swell.getWritePointer (1),
+                                     s.reverbType, tuning, decay, s.bpm, sr, &check, reversed, first);
 
             if (cancelled())
                 return;
 
-            // 7. The ringing after the reversed phrase, turned around.
-            juce::AudioBuffer<float> swell (2, d);
-
-            if (! forEachPiece (d, 2, &check, [&] (long long from, long long to)
+            // 7. The ringing, turned around (in pieces, a pair of samples at a time).
+            if (! forEachPiece (d / 2, 2, &check, [&] (long long from, long long to)
                 {
                     for (int c = 0; c < 2; ++c)
                     {
-                        const auto* in = rev.getReadPointer (c);
-                        auto* out = swell.getWritePointer (c);
+                        auto* x = swell.getWritePointer (c);
 
-                        for (auto j = (int) from; j < (int) to; ++j)
-                            out[j] = in[numPhrase - first + d - 1 - j];
+                        for (auto j = from; j < to; ++j)
+                            std::swap (x[j], x[d - 1 - j]);
                     }
                 }))
                 return;
 
-            rev = juce::AudioBuffer<float>();
             normaliseToPeak (swell, 0.9f);
 
             // 8. Modules in the user's order.
@@ -314,10 +313,11 @@ namespace
             // 19. The phrase's first seconds with the tail mixed in.
             const int kept = std::min ((int) (4.0 * sr), numPhrase);
             result.phrase.setSize (2, std::max (kept, e));
-            result.phrase.clear();
 
             for (int c = 0; c < 2; ++c)
                 result.phrase.copyFrom (c, 0, phrase, c, 0, kept);
+
+            result.phrase.clear (kept, result.phrase.getNumSamples() - kept);
 
             if (kept < numPhrase)
             {
@@ -456,7 +456,7 @@ dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& sett
     try
     {
         check.allowHelperThreads (threads != RenderThreads::one);
-        Render { take, s, check, threads, result }.run();
+        Render { take, s, check, result }.run();
         complete = ! check.cancelled();
     }
     catch (const std::exception&)

@@ -153,13 +153,74 @@ void ReverbEngine::skipSilence (long long numSamples) noexcept
         preDelayIndex = (int) ((preDelayIndex + numSamples) % (long long) (preDelayRing.size() / 2));
 }
 
-void ReverbEngine::process (float* left, float* right, int numSamples) noexcept
+// Where every line's delay starts in the block ahead, and how it moves along it.
+// Inlined into each build of process() below.
+__attribute__ ((always_inline)) inline void ReverbEngine::startBlock() noexcept
 {
-    for (int start = 0; start < numSamples; start += blockSize)
-        processBlock (left + start, right + start, std::min (blockSize, numSamples - start));
+    const bool modulated = lines[0].modDepthSamples > 0.0;
+
+    // sin and cos (2 pi phase) of every line at the block start: eight independent
+    // polynomials side by side, which the compiler interleaves (one at a time, each is a
+    // long chain of dependent steps).
+    double sines[8], cosines[8];
+
+    if (modulated)
+    {
+        double centred[8], quarterOn[8];
+
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const double phase = lines[i].lfoPhase;
+            centred[i] = phase >= 0.5 ? phase - 1.0 : phase;
+            const double q = centred[i] + 0.25;
+            quarterOn[i] = q >= 0.5 ? q - 1.0 : q;
+        }
+
+        for (size_t i = 0; i < 8; ++i)
+            sines[i] = sinTwoPiCentred (centred[i]);
+
+        for (size_t i = 0; i < 8; ++i)
+            cosines[i] = sinTwoPiCentred (quarterOn[i]);
+    }
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        auto& line = lines[i];
+
+        // The delay at the block start, exactly, and for modulated lines the offset from
+        // it per sample: offset[k] = hd * (sin * (cos (k step) - 1) + cos * sin (k step)).
+        double startDelay = line.delaySamples;
+        float offsetBySine = 0.0f, offsetByCosine = 0.0f;
+
+        if (modulated)
+        {
+            const double sine = sines[i], cosine = cosines[i];
+            const double halfDepth = line.modDepthSamples * 0.5;
+            startDelay += (sine + 1.0) * halfDepth;
+            offsetBySine = (float) (halfDepth * sine);
+            offsetByCosine = (float) (halfDepth * cosine);
+
+            line.lfoPhase += line.lfoIncrement * (double) blockSize;
+            line.lfoPhase -= std::floor (line.lfoPhase);
+        }
+
+        // writeIndex - delay = (writeIndex - whole - 1) + fraction, with whole < delay <= whole + 1
+        // at the block start; the fraction comes from the delay alone, which keeps it exact
+        // however far the ring index has run.
+        int whole = (int) startDelay;
+
+        if ((double) whole == startDelay)
+            --whole;
+
+        blockWhole[i] = whole;
+        blockFraction[i] = (float) ((double) whole + 1.0 - startDelay);
+        blockOffsetBySine[i] = offsetBySine;
+        blockOffsetByCosine[i] = offsetByCosine;
+    }
 }
 
-void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
+// Samples startInBlock .. startInBlock + n - 1 of the block under way. Inlined into each build of process().
+__attribute__ ((always_inline)) inline void ReverbEngine::processBlock (float* left, float* right, int startInBlock, int n) noexcept
 {
     // Reads of this block reach at most sample (end - shortest delay + 1), which was
     // written before the block began; the feedback writes therefore wait until every
@@ -225,65 +286,16 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
     const bool modulated = lines[0].modDepthSamples > 0.0;
     float taps[8][maxBlock];   // line-major: every stage below runs along one line
 
-    // sin and cos (2 pi phase) of every line at the block start: eight independent
-    // polynomials side by side, which the compiler interleaves (one at a time, each is a
-    // long chain of dependent steps).
-    double sines[8], cosines[8];
-
-    if (modulated)
-    {
-        double centred[8], quarterOn[8];
-
-        for (size_t i = 0; i < 8; ++i)
-        {
-            const double phase = lines[i].lfoPhase;
-            centred[i] = phase >= 0.5 ? phase - 1.0 : phase;
-            const double q = centred[i] + 0.25;
-            quarterOn[i] = q >= 0.5 ? q - 1.0 : q;
-        }
-
-        for (size_t i = 0; i < 8; ++i)
-            sines[i] = sinTwoPiCentred (centred[i]);
-
-        for (size_t i = 0; i < 8; ++i)
-            cosines[i] = sinTwoPiCentred (quarterOn[i]);
-    }
-
     for (size_t i = 0; i < 8; ++i)
     {
         auto& line = lines[i];
         const float* const ring = line.buffer.data();
         const int mask = line.mask;
         float* const out = taps[i];
-
-        // The delay at the block start, exactly, and for modulated lines the offset from
-        // it per sample: offset[k] = hd * (sin * (cos (k step) - 1) + cos * sin (k step)).
-        double startDelay = line.delaySamples;
-        float offsetBySine = 0.0f, offsetByCosine = 0.0f;
-
-        if (modulated)
-        {
-            const double sine = sines[i], cosine = cosines[i];
-            const double halfDepth = line.modDepthSamples * 0.5;
-            startDelay += (sine + 1.0) * halfDepth;
-            offsetBySine = (float) (halfDepth * sine);
-            offsetByCosine = (float) (halfDepth * cosine);
-
-            line.lfoPhase += line.lfoIncrement * (double) n;
-            line.lfoPhase -= std::floor (line.lfoPhase);
-        }
-
-        // writeIndex - delay = (writeIndex - whole - 1) + fraction, with whole < delay <= whole + 1
-        // at the block start; the fraction comes from the delay alone, which keeps it exact
-        // however far the ring index has run.
-        int whole = (int) startDelay;
-
-        if ((double) whole == startDelay)
-            --whole;
-
-        const auto startFraction = (float) ((double) whole + 1.0 - startDelay);
-        const float* const tableCos = lfoCosMinusOne[i].data();
-        const float* const tableSin = lfoSin[i].data();
+        const float startFraction = blockFraction[i];
+        const float offsetBySine = blockOffsetBySine[i], offsetByCosine = blockOffsetByCosine[i];
+        const float* const tableCos = lfoCosMinusOne[i].data() + startInBlock;
+        const float* const tableSin = lfoSin[i].data() + startInBlock;
         float fraction[maxBlock];
 
         if (modulated)
@@ -295,8 +307,8 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
         // A sine moves no faster than its slope, so the block's fractions lie within this
         // reach of the first one. Mostly they stay inside [0, 1): the block then reads one
         // stretch of the ring (in at most two pieces where the ring wraps).
-        const double reach = lfoSlope[i] * (double) (n - 1) * 1.0001 + 1.0e-6;
-        const int first = (line.writeIndex - whole - 1) & mask;
+        const double reach = lfoSlope[i] * (double) (startInBlock + n - 1) * 1.0001 + 1.0e-6;
+        const int first = (line.writeIndex - blockWhole[i] - 1) & mask;
 
         if ((double) startFraction - reach >= 0.0 && (double) startFraction + reach < 1.0)
         {
@@ -408,6 +420,21 @@ void ReverbEngine::processBlock (float* left, float* right, int n) noexcept
         std::copy (taps[i], taps[i] + beforeWrap, line.buffer.data() + line.writeIndex);
         std::copy (taps[i] + beforeWrap, taps[i] + n, line.buffer.data());
         line.writeIndex = (line.writeIndex + n) & line.mask;
+    }
+}
+
+VESPERON_WIDE_VECTORS
+void ReverbEngine::process (float* left, float* right, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        if (blockDone == 0)
+            startBlock();
+
+        const int count = std::min (blockSize - blockDone, numSamples - done);
+        processBlock (left + done, right + done, blockDone, count);
+        blockDone = blockDone + count == blockSize ? 0 : blockDone + count;
+        done += count;
     }
 }
 

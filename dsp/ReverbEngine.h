@@ -64,12 +64,16 @@ public:
     void process (float* left, float* right, int numSamples) noexcept;
 
     // The same as processing that many samples of silence from a freshly prepared
-    // (silent) state: only the line modulation and the write positions move on.
+    // (silent) state: only the line modulation and the write positions move on. Only
+    // right after prepare(); the first block then starts at the next sample processed.
     void skipSilence (long long numSamples) noexcept;
 
     // Every line reads at least this many samples behind its write position, so a block
     // this long can read all its taps before writing any feedback (same result as
-    // running sample by sample, but the work vectorises).
+    // running sample by sample, but the work vectorises). Blocks are counted from the
+    // first sample processed, whatever lengths the calls have: a call that ends inside a
+    // block leaves it for the next call to finish, so the output is the same however a
+    // signal is split into calls.
     static constexpr int maxBlock = 64;
     int blockSize = 1;
 
@@ -80,6 +84,12 @@ public:
     std::array<std::array<float, maxBlock>, 8> lfoCosMinusOne {};
     std::array<std::array<float, maxBlock>, 8> lfoSin {};
     std::array<double, 8> lfoSlope {};   // the most a line's delay moves in one sample
+
+    // The block under way: samples of it done (0 between blocks) and, per line, the
+    // delay at its start (whole samples, and the fraction) and its sine and cosine offsets.
+    int blockDone = 0;
+    std::array<int, 8> blockWhole {};
+    std::array<float, 8> blockFraction {}, blockOffsetBySine {}, blockOffsetByCosine {};
 
     double sampleRate = 48000.0;
     ReverbTypeTuning tuning;
@@ -92,7 +102,8 @@ public:
     int preDelayIndex = 0;
 
 private:
-    void processBlock (float* left, float* right, int numSamples) noexcept;
+    void startBlock() noexcept;
+    void processBlock (float* left, float* right, int startInBlock, int numSamples) noexcept;
 };
 
 // Unnormalised Walsh-Hadamard transform in natural order (butterflies of span 1, 2

@@ -112,62 +112,105 @@ namespace
         return skipped;
     }
 
-    // Two channels of a signal whose live part slides forward, held in a buffer of fixed
-    // size: absolute positions [begin, end), stored from index 0. Positions added at the
-    // end start silent; positions before a kept point may be dropped.
-    class SlidingStereo
+    // Two channels of a layer's signal in a ring of fixed power-of-two size, addressed by
+    // absolute position: a position keeps its slot until the ring comes round to it again.
+    class StereoRing
     {
     public:
-        explicit SlidingStereo (int capacity) : data (2, capacity) {}
+        // Left uninitialised: every slot is cleared before its first grain.
+        explicit StereoRing (int minimumSize)
+            : size (powerOfTwoAtLeast (minimumSize)), data (new float[2 * (size_t) size])
+        {
+        }
 
+        // Plain pointers, no buffer object: three threads use the ring at once.
         float* at (int channel, juce::int64 position) noexcept
         {
-            return data.getWritePointer (channel) + (position - begin);
+            return data.get() + (size_t) channel * (size_t) size + (size_t) (position & (size - 1));
         }
 
-        juce::int64 end() const noexcept { return stop; }
-
-        // Makes [begin, newEnd) available; positions before keepFrom may go.
-        void extend (juce::int64 newEnd, juce::int64 keepFrom) noexcept
+        // Positions from here on that lie in one piece before the ring wraps, at most count.
+        int run (juce::int64 position, juce::int64 count) const noexcept
         {
-            if (newEnd <= stop)
-                return;
+            return (int) std::min (count, (juce::int64) size - (position & (size - 1)));
+        }
 
-            if (newEnd - begin > data.getNumSamples())
+        void clear (juce::int64 from, juce::int64 to) noexcept
+        {
+            while (from < to)
             {
-                const auto kept = (int) (stop - keepFrom);
-                jassert (newEnd - keepFrom <= data.getNumSamples());
+                const int piece = run (from, to - from);
 
                 for (int c = 0; c < 2; ++c)
-                    std::memmove (data.getWritePointer (c), at (c, keepFrom), sizeof (float) * (size_t) kept);
+                    std::fill (at (c, from), at (c, from) + piece, 0.0f);
 
-                begin = keepFrom;
+                from += piece;
             }
-
-            for (int c = 0; c < 2; ++c)
-                std::fill (at (c, stop), at (c, newEnd), 0.0f);
-
-            stop = newEnd;
         }
 
+        const int size;
+
     private:
-        juce::AudioBuffer<float> data;
-        juce::int64 begin = 0, stop = 0;
+        static int powerOfTwoAtLeast (int x) noexcept
+        {
+            int p = 1;
+
+            while (p < x)
+                p <<= 1;
+
+            return p;
+        }
+
+        std::unique_ptr<float[]> data;
     };
 
+    // Where an octave layer reads its grains: the whole buffer, or the ring of the layer below.
+    struct GrainSource
+    {
+        float* channels[2];
+        juce::int64 mask;   // all ones for a whole buffer
+        juce::int64 size;
+
+        const float* at (int channel, juce::int64 position) const noexcept { return channels[channel] + (position & mask); }
+
+        // Reads at position, position + 2, ... that lie in one piece.
+        juce::int64 stridedRun (juce::int64 position) const noexcept { return (size - (position & mask) + 1) / 2; }
+    };
+
+    // One grain into a ring, in the pieces where neither the ring nor the source wraps.
+    void addGrain (StereoRing& out, const GrainSource& in, juce::int64 s, const float* window, int count) noexcept
+    {
+        for (int j = 0; j < count;)
+        {
+            const auto o = s + j, i = s + 2 * (juce::int64) j;
+            const auto piece = (int) std::min ((juce::int64) out.run (o, count - j), in.stridedRun (i));
+
+            for (int c = 0; c < 2; ++c)
+                addGrain (out.at (c, o), in.at (c, i), window + j, piece);
+
+            j += piece;
+        }
+    }
+
     // Shimmer as a stream: the octave-up layers only ever need a few grains of what the
-    // layer below produced, so they run in step with the main reverb through small
-    // sliding buffers instead of as whole-buffer copies. Each engine still runs over its
-    // whole signal in order, so the result is the same as running them one after another.
+    // layer below produced, so the main reverb and the layers run one behind the other
+    // through small rings instead of as whole-buffer copies, and the mix goes straight to
+    // where the output is kept. Every engine runs over its whole signal in order and gives
+    // the same output however its run is split, and every grain is added once, in order:
+    // so the result is the same whatever pace the stages keep, on one thread or on three
+    // (the main reverb, the first layer, the second layer and the mix).
     class ShimmerStream
     {
     public:
-        ShimmerStream (juce::AudioBuffer<float>& bufferToProcess, double sampleRate, const ReverbTypeTuning& tuning,
-                       float decaySeconds, CancelCheck* cancelCheck, int firstNeeded, juce::int64 startOffset)
-            : buffer (bufferToProcess), left (bufferToProcess.getWritePointer (0)), right (bufferToProcess.getWritePointer (1)),
-              n (bufferToProcess.getNumSamples()), grain (octaveGrain (sampleRate)), hop (grain / 2),
+        // Reads a signal of length samples from source and writes the output of positions
+        // from outFrom on to outLeft/outRight, from their index 0.
+        ShimmerStream (int length, ReverbSource sourceToRead, float* outLeft, float* outRight, juce::int64 outFrom,
+                       double sampleRate, const ReverbTypeTuning& tuning, float decaySeconds, CancelCheck* cancelCheck,
+                       int firstNeeded, juce::int64 startOffset)
+            : source (std::move (sourceToRead)), left (outLeft), right (outRight), outputFrom (outFrom),
+              n (length), grain (octaveGrain (sampleRate)), hop (grain / 2),
               window (octaveWindow (grain)), check (cancelCheck),
-              first (capacity()), second (capacity())
+              main (2 * ringSize()), first (ringSize()), second (ringSize())
         {
             // An octave-up sample reads the input only at or after its own position, so each
             // layer needs its input from one reverb memory earlier than its output.
@@ -176,229 +219,367 @@ namespace
             const int layer2 = (int) std::max ((juce::int64) 0, (juce::int64) firstNeeded - memory);
 
             mainDone = prepareSkippingRun (mainEngine, n, sampleRate, tuning, decaySeconds, layer1, startOffset);
-            first.silentBefore = prepareSkippingRun (first.engine, n, sampleRate, tuning, decaySeconds, layer2, startOffset);
-            second.silentBefore = prepareSkippingRun (second.engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset);
+            first.start (prepareSkippingRun (first.engine, n, sampleRate, tuning, decaySeconds, layer2, startOffset), n, grain, hop);
+            second.start (prepareSkippingRun (second.engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset), n, grain, hop);
 
-            if (mainDone > 0)
-                buffer.clear (0, (int) mainDone);
+            // Before the main reverb starts everything is silent.
+            for (int c = 0; c < 2; ++c)
+                std::fill ((c == 0 ? left : right), (c == 0 ? left : right) + std::max ((juce::int64) 0, mainDone - outputFrom), 0.0f);
 
-            mainStart = mainDone;
+            mainPublished.store (mainDone);
+            mixed = mainDone;
+            mixedPublished.store (mixed);
+            secondGrainsPublished.store (second.grainsFrom);
         }
 
-        // The main reverb runs a block at a time; after main block i the layers take in
-        // what it made so far (mainEnd (i)). The layers depend only on that schedule, so the
-        // result is the same whether they keep up on this thread or on a helper thread.
         void run()
         {
-            if (check != nullptr && check->helperThreadsAllowed() && runWithHelper())
+            if (check != nullptr && check->helperThreadsAllowed() && runWithHelpers())
                 return;
 
-            juce::int64 mixed = 0;
-
-            for (int i = 0; mixed < n; ++i)
+            while (mixed < n)
             {
-                const auto end = mainEnd (i);
+                const auto before = progress();
 
-                if (mainDone < end)
-                {
-                    if (! runEngineOver (mainEngine, left, right, mainDone, end, check))
-                        return;
-
-                    mainDone = end;
-                }
-
-                if (! layersStep (end, mixed, check))
+                if (mainDone < n && ! mainStep (check))
                     return;
+
+                if (! firstStep (check) || ! secondStep (check))
+                    return;
+
+                mixStep();
+
+                // Cannot happen with rings this size; a stall must not hang the render thread.
+                if (progress() == before)
+                {
+                    jassertfalse;
+                    return;
+                }
             }
         }
 
     private:
-        juce::int64 mainEnd (int block) const noexcept
-        {
-            return std::min ((juce::int64) n, mainStart + (juce::int64) (block + 1) * engineBlock);
-        }
-
-        // The layers' share of one step: both octave layers as far as their input and their
-        // sliding buffers allow, then buffer += 0.55 x first layer, += 0.3 x second.
-        bool layersStep (juce::int64 mainEndNow, juce::int64& mixed, CancelCheck* stepCheck)
-        {
-            if (! advance (first, [this] (int c, juce::int64 p) -> const float* { return (c == 0 ? left : right) + p; },
-                           mainEndNow, std::min (mixed, second.grainsFrom), stepCheck))
-                return false;
-
-            if (! advance (second, [this] (int c, juce::int64 p) -> const float* { return first.samples.at (c, p); },
-                           first.reverbed, mixed, stepCheck))
-                return false;
-
-            const auto ready = std::min (second.reverbed, first.reverbed);
-
-            for (int c = 0; c < 2; ++c)
-            {
-                auto* out = (c == 0 ? left : right) + mixed;
-                const auto count = (int) (ready - mixed);
-                juce::FloatVectorOperations::addWithMultiply (out, first.samples.at (c, mixed), 0.55f, count);
-                juce::FloatVectorOperations::addWithMultiply (out, second.samples.at (c, mixed), 0.3f, count);
-            }
-
-            mixed = ready;
-            return true;
-        }
-
-        // The main reverb on this thread, the layers on a helper that follows it block by
-        // block. They share the buffer without a lock: the helper reads and mixes only
-        // samples the main reverb has finished and published. False when no thread could
-        // be had (nothing has been done then).
-        bool runWithHelper()
-        {
-            CancelFlag abandon { false };
-            CancelCheck helperCheck = check->forOtherThread (&abandon);
-            std::atomic<juce::int64> published { mainDone };
-            std::mutex mutex;
-            std::condition_variable progress;
-
-            auto waitFor = [&] (juce::int64 end)
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                progress.wait (lock, [&] { return published.load (std::memory_order_acquire) >= end || helperCheck.flagRaised(); });
-                return published.load (std::memory_order_acquire) >= end;
-            };
-
-            auto publish = [&] (juce::int64 end)
-            {
-                {
-                    const std::lock_guard<std::mutex> lock (mutex);
-                    published.store (end, std::memory_order_release);
-                }
-
-                progress.notify_one();
-            };
-
-            auto callOff = [&]
-            {
-                {
-                    const std::lock_guard<std::mutex> lock (mutex);
-                    abandon.store (true);
-                }
-
-                progress.notify_one();
-            };
-
-            std::thread helper;
-
-            try
-            {
-                helper = std::thread ([&]
-                {
-                    const juce::ScopedNoDenormals noDenormals;   // as on the render thread
-                    juce::int64 mixed = 0;
-
-                    for (int i = 0; mixed < n; ++i)
-                    {
-                        const auto end = mainEnd (i);
-
-                        if (! waitFor (end) || ! layersStep (end, mixed, &helperCheck))
-                            return;
-                    }
-                });
-            }
-            catch (const std::system_error&)
-            {
-                return false;
-            }
-
-            for (int i = 0; mainDone < n; ++i)
-            {
-                const auto end = mainEnd (i);
-
-                if (! runEngineOver (mainEngine, left, right, mainDone, end, check))
-                    break;
-
-                mainDone = end;
-                publish (end);
-            }
-
-            if (mainDone < n)
-                callOff();
-
-            helper.join();
-            check->absorb (helperCheck);
-            return true;
-        }
-
         struct Layer
         {
-            explicit Layer (int capacityNeeded) : samples (capacityNeeded) {}
+            explicit Layer (int size) : ring (size) {}
+
+            // Grains whose output lies wholly before the layer's silent start are not made;
+            // the layer is silent before its first grain.
+            void start (juce::int64 silentStart, int length, int grainLength, int grainHop) noexcept
+            {
+                silentBefore = silentStart;
+                grainsFrom = silentStart <= grainLength ? 0 : ((silentStart - grainLength) / grainHop + 1) * grainHop;
+                grainsFrom = std::min (grainsFrom, (juce::int64) length);
+                begin = clearedTo = grainsFrom;
+                reverbed.store (grainsFrom);
+            }
 
             ReverbEngine engine;
-            SlidingStereo samples;
+            StereoRing ring;
+            juce::int64 begin = 0;          // the first position the layer holds; silent before it
             juce::int64 grainsFrom = 0;     // the next grain to add; everything before it is shifted
-            juce::int64 reverbed = 0;       // everything before it has been through the engine
+            juce::int64 clearedTo = 0;      // ring positions set to silence for the grains so far
             juce::int64 silentBefore = 0;   // input older than the layer's reverb memory: left silent
+            std::atomic<juce::int64> reverbed { 0 };   // everything before it is final
         };
 
-        // The sliding buffers hold one engine block plus the few grains the layers lag behind.
-        int capacity() const noexcept { return engineBlock + 8 * grain + 64; }
+        // Every stage goes on in steps of this many samples: small enough that what one
+        // step leaves is still in the cache when the next stage reads it.
+        static constexpr int stepSamples = 4096;
 
-        // Adds the grains whose input is final (before inputEnd), then runs the layer's
-        // engine over what they completed. Positions before keepFrom are no longer read.
-        template <typename Input>
-        bool advance (Layer& layer, Input input, juce::int64 inputEnd, juce::int64 keepFrom, CancelCheck* stepCheck)
+        // Room for several steps of the stage before plus the few grains a layer reads
+        // ahead and lags behind, so no stage waits for space while the next one can go on.
+        int ringSize() const noexcept { return 3 * stepSamples + 4 * grain; }
+
+        // How far each stage has come, as a number that moves whenever the stage does.
+        juce::int64 firstProgress() const noexcept { return first.grainsFrom + first.reverbed.load(); }
+        juce::int64 secondProgress() const noexcept { return second.grainsFrom + second.reverbed.load() + mixed; }
+        juce::int64 progress() const noexcept { return mainDone + firstProgress() + secondProgress(); }
+
+        // The main reverb, as far as its ring has room: the first layer and the mix read it
+        // from where the mix has come to.
+        bool mainStep (CancelCheck* stepCheck)
         {
-            while (layer.grainsFrom < n)
+            const auto end = std::min ({ (juce::int64) n, mainDone + stepSamples,
+                                         mixedPublished.load (std::memory_order_acquire) + main.size });
+
+            while (mainDone < end)
+            {
+                const int piece = main.run (mainDone, end - mainDone);
+                float* const l = main.at (0, mainDone);
+                float* const r = main.at (1, mainDone);
+                source (l, r, mainDone, piece);
+
+                if (! runEngineOver (mainEngine, l, r, 0, piece, stepCheck))
+                    return false;
+
+                mainDone += piece;
+                mainPublished.store (mainDone, std::memory_order_release);
+            }
+
+            return true;
+        }
+
+        bool firstStep (CancelCheck* stepCheck)
+        {
+            const GrainSource below { { main.at (0, 0), main.at (1, 0) }, main.size - 1, main.size };
+            const auto readersFrom = std::min (mixedPublished.load (std::memory_order_acquire),
+                                               secondGrainsPublished.load (std::memory_order_acquire));
+            return layerStep (first, below, mainPublished.load (std::memory_order_acquire), readersFrom, stepCheck);
+        }
+
+        bool secondStep (CancelCheck* stepCheck)
+        {
+            const GrainSource below { { first.ring.at (0, 0), first.ring.at (1, 0) }, first.ring.size - 1, first.ring.size };
+
+            if (! layerStep (second, below, first.reverbed.load (std::memory_order_acquire), mixed, stepCheck))
+                return false;
+
+            secondGrainsPublished.store (second.grainsFrom, std::memory_order_release);
+            return true;
+        }
+
+        // out = main + 0.55 x first layer + 0.3 x second (each from where it begins), as far
+        // as all three are final; positions before the kept output are only passed.
+        void mixStep() noexcept
+        {
+            const auto ready = std::min ({ mainPublished.load (std::memory_order_acquire),
+                                           first.reverbed.load (std::memory_order_acquire), second.reverbed.load() });
+
+            while (mixed < ready)
+            {
+                auto end = ready;
+
+                for (const auto edge : { outputFrom, first.begin, second.begin })
+                    if (mixed < edge && edge < end)
+                        end = edge;
+
+                const int piece = std::min ({ main.run (mixed, end - mixed), first.ring.run (mixed, end - mixed),
+                                              second.ring.run (mixed, end - mixed) });
+
+                if (mixed >= outputFrom)
+                {
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        auto* out = (c == 0 ? left : right) + (mixed - outputFrom);
+                        juce::FloatVectorOperations::copy (out, main.at (c, mixed), piece);
+
+                        if (mixed >= first.begin)
+                            juce::FloatVectorOperations::addWithMultiply (out, first.ring.at (c, mixed), 0.55f, piece);
+
+                        if (mixed >= second.begin)
+                            juce::FloatVectorOperations::addWithMultiply (out, second.ring.at (c, mixed), 0.3f, piece);
+                    }
+                }
+
+                mixed += piece;
+            }
+
+            mixedPublished.store (mixed, std::memory_order_release);
+        }
+
+        // Adds the grains whose input is final (before inputEnd) and whose output fits in
+        // the ring (its readers still need it from readersFrom on), then runs the layer's
+        // engine over what they completed.
+        bool layerStep (Layer& layer, const GrainSource& input, juce::int64 inputEnd, juce::int64 readersFrom,
+                        CancelCheck* stepCheck)
+        {
+            // A step does a little at a time, so the next stage can take it up while this
+            // one goes on (a stage that took all it could would make the two take turns).
+            const auto stepEnd = layer.grainsFrom + stepSamples;
+
+            while (layer.grainsFrom < n && layer.grainsFrom < stepEnd)
             {
                 const auto s = layer.grainsFrom;
                 const int count = grainLength (grain, s, n);
+                const auto end = std::min ((juce::int64) n, s + grain);
 
-                if (s + 2 * (juce::int64) count - 1 > inputEnd || s + grain > keepFrom + capacity())
+                if (s + 2 * (juce::int64) count - 1 > inputEnd || end > readersFrom + layer.ring.size)
                     break;
 
                 if (cancelledBefore (stepCheck, 2 * (long long) count))
                     return false;
 
-                layer.samples.extend (std::min ((juce::int64) n, s + grain), keepFrom);
+                if (layer.clearedTo < end)
+                {
+                    layer.ring.clear (layer.clearedTo, end);
+                    layer.clearedTo = end;
+                }
 
-                for (int c = 0; c < 2; ++c)
-                    addGrain (layer.samples.at (c, s), input (c, s), window.data(), count);
-
+                addGrain (layer.ring, input, s, window.data(), count);
                 workDone (stepCheck, 2 * (long long) count);
                 layer.grainsFrom += hop;
             }
 
             const auto shifted = std::min ((juce::int64) n, layer.grainsFrom);
-            layer.samples.extend (shifted, keepFrom);
+            auto reverbed = layer.reverbed.load (std::memory_order_relaxed);
 
             // The layer's own start is left silent, as if its engine had run from there.
-            if (layer.reverbed < layer.silentBefore)
+            if (reverbed < layer.silentBefore)
             {
                 const auto silentTo = std::min (layer.silentBefore, shifted);
-
-                for (int c = 0; c < 2; ++c)
-                    std::fill (layer.samples.at (c, layer.reverbed), layer.samples.at (c, silentTo), 0.0f);
-
-                layer.reverbed = silentTo;
+                layer.ring.clear (reverbed, silentTo);
+                reverbed = silentTo;
             }
 
-            if (layer.reverbed < shifted)
+            while (reverbed < shifted)
             {
-                // Engine calls run on offsets from the layer's current position.
-                if (! runEngineOver (layer.engine, layer.samples.at (0, layer.reverbed), layer.samples.at (1, layer.reverbed), 0,
-                                     shifted - layer.reverbed, stepCheck))
+                const int piece = layer.ring.run (reverbed, shifted - reverbed);
+
+                if (! runEngineOver (layer.engine, layer.ring.at (0, reverbed), layer.ring.at (1, reverbed), 0, piece, stepCheck))
                     return false;
 
-                layer.reverbed = shifted;
+                reverbed += piece;
+                layer.reverbed.store (reverbed, std::memory_order_release);
             }
 
+            layer.reverbed.store (reverbed, std::memory_order_release);
             return true;
         }
 
-        juce::AudioBuffer<float>& buffer;
-        float* const left;    // taken once: the helper thread must not touch the buffer object
+        // The main reverb on this thread, the first layer on a helper that follows it and
+        // the second layer with the mix on another that follows that one. They share the
+        // rings and the output without a lock: a stage reads only what the stage before it
+        // has published as final, and writes a ring slot only once its readers have
+        // published that they are past it. False when no threads could be had (nothing has
+        // been done then).
+        bool runWithHelpers()
+        {
+            CancelFlag abandon { false };
+            CancelCheck firstCheck = check->forOtherThread (&abandon);
+            CancelCheck secondCheck = check->forOtherThread (&abandon);
+            std::mutex mutex;
+            std::condition_variable changed;
+            unsigned long long version = 0;   // moves whenever a stage publishes or stops
+            bool go = false;
+
+            auto seen = [&]
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                return version;
+            };
+
+            auto announce = [&] (bool stop)
+            {
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    ++version;
+
+                    if (stop)
+                        abandon.store (true);
+                }
+
+                changed.notify_all();
+            };
+
+            // Waits until anything moves, or the work is called off; false then.
+            auto awaitChange = [&] (unsigned long long since, const CancelCheck& stageCheck)
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                changed.wait (lock, [&] { return (go && version != since) || stageCheck.flagRaised(); });
+                return ! stageCheck.flagRaised();
+            };
+
+            // A helper stage: step while it moves on, wait for the others when it cannot.
+            // However it leaves, it says so: a stage that stops short calls the others off,
+            // or one waiting for it would wait for ever.
+            auto helper = [&] (CancelCheck& stageCheck, auto step, auto stageProgress, auto finished)
+            {
+                const juce::ScopedNoDenormals noDenormals;   // as on the render thread
+                bool going = awaitChange (0, stageCheck) && ! cancelled (&stageCheck);
+
+                while (going && ! finished())
+                {
+                    const auto since = seen();
+                    const auto before = stageProgress();
+
+                    if (! step (stageCheck))
+                        going = false;
+                    else if (stageProgress() != before)
+                        announce (false);
+                    else
+                        going = awaitChange (since, stageCheck);
+                }
+
+                announce (! finished());
+            };
+
+            std::thread firstThread, secondThread;
+
+            try
+            {
+                firstThread = std::thread ([&]
+                {
+                    helper (firstCheck, [this] (CancelCheck& c) { return firstStep (&c); },
+                            [this] { return firstProgress(); }, [this] { return first.reverbed.load() >= n; });
+                });
+
+                secondThread = std::thread ([&]
+                {
+                    helper (secondCheck, [this] (CancelCheck& c) { if (! secondStep (&c)) return false; mixStep(); return true; },
+                            [this] { return secondProgress(); }, [this] { return mixed >= n; });
+                });
+            }
+            catch (const std::system_error&)
+            {
+                // Not both to be had: call off the one that started (it has done nothing).
+                announce (true);
+
+                if (firstThread.joinable())
+                    firstThread.join();
+
+                return false;
+            }
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                go = true;
+                ++version;
+            }
+
+            changed.notify_all();
+
+            while (mainDone < n && ! abandon.load())
+            {
+                const auto since = seen();
+                const auto before = mainDone;
+
+                if (! mainStep (check))
+                    break;
+
+                if (mainDone != before)
+                {
+                    announce (false);
+                }
+                else
+                {
+                    // The ring is full: wait for the mix to move on.
+                    std::unique_lock<std::mutex> lock (mutex);
+                    changed.wait (lock, [&] { return version != since || abandon.load() || check->flagRaised(); });
+                }
+            }
+
+            if (mainDone < n || check->hasStopped())
+                announce (true);
+
+            firstThread.join();
+            secondThread.join();
+            check->absorb (firstCheck);
+            check->absorb (secondCheck);
+            return true;
+        }
+
+        const ReverbSource source;
+        float* const left;    // plain pointers: the helper threads must not touch a buffer object
         float* const right;
+        const juce::int64 outputFrom;
         const int n, grain, hop;
         const std::vector<float> window;
         CancelCheck* check;
         ReverbEngine mainEngine;
-        juce::int64 mainStart = 0, mainDone = 0;
+        StereoRing main;
+        juce::int64 mainDone = 0, mixed = 0;
+        std::atomic<juce::int64> mainPublished { 0 }, mixedPublished { 0 }, secondGrainsPublished { 0 };
         Layer first, second;
     };
 }
@@ -506,7 +687,18 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
 
     if (type == 6)
     {
-        ShimmerStream (buffer, sampleRate, tuning, decaySeconds, check, firstNeeded, startOffset).run();
+        float* const left = buffer.getWritePointer (0);
+        float* const right = buffer.getWritePointer (1);
+
+        // In place: the stream reads each position before it writes it.
+        auto readBuffer = [left, right] (float* l, float* r, juce::int64 from, int count)
+        {
+            std::copy (left + from, left + from + count, l);
+            std::copy (right + from, right + from + count, r);
+        };
+
+        ShimmerStream (buffer.getNumSamples(), readBuffer, left, right, 0, sampleRate, tuning, decaySeconds, check,
+                       firstNeeded, startOffset).run();
     }
     else if (type == 7)
     {
@@ -538,6 +730,57 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
     else
     {
         runReverbEngine (buffer, sampleRate, tuning, decaySeconds, check, firstNeeded, startOffset);
+    }
+}
+
+void applyReverbTypeStreamed (const ReverbSource& source, int n, float* outLeft, float* outRight, int type,
+                              const ReverbTypeTuning& tuning, float decaySeconds, double bpm, double sampleRate,
+                              CancelCheck* check, int firstNeeded, juce::int64 startOffset)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    firstNeeded = juce::jlimit (0, n, firstNeeded);
+
+    if (type == 6)
+    {
+        ShimmerStream (n, source, outLeft, outRight, firstNeeded, sampleRate, tuning, decaySeconds, check, firstNeeded,
+                       startOffset).run();
+        return;
+    }
+
+    if (type == 7)
+    {
+        // The echoes reach far back: this type holds the whole signal.
+        juce::AudioBuffer<float> whole (2, n);
+        source (whole.getWritePointer (0), whole.getWritePointer (1), 0, n);
+        applyReverbType (whole, type, tuning, decaySeconds, bpm, sampleRate, check, firstNeeded, startOffset);
+
+        if (! hasStopped (check))
+            for (int c = 0; c < 2; ++c)
+                std::copy (whole.getReadPointer (c) + firstNeeded, whole.getReadPointer (c) + n, c == 0 ? outLeft : outRight);
+
+        return;
+    }
+
+    // One engine run, a block at a time through a small buffer.
+    ReverbEngine engine;
+    const int skipped = prepareSkippingRun (engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset);
+    juce::AudioBuffer<float> block (2, engineBlock);
+    float* const l = block.getWritePointer (0);
+    float* const r = block.getWritePointer (1);
+
+    for (juce::int64 start = skipped; start < n; start += engineBlock)
+    {
+        const int count = (int) std::min ((juce::int64) engineBlock, n - start);
+        source (l, r, start, count);
+
+        if (! runEngineOver (engine, l, r, 0, count, check))
+            return;
+
+        const auto keptFrom = std::max (start, (juce::int64) firstNeeded);
+
+        for (int c = 0; c < 2 && keptFrom < start + count; ++c)
+            std::copy ((c == 0 ? l : r) + (keptFrom - start), (c == 0 ? l : r) + count,
+                       (c == 0 ? outLeft : outRight) + (keptFrom - firstNeeded));
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
+
 namespace vesperon
 {
 
@@ -22,6 +24,17 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
                       juce::int64 startOffset = 0);
 
 inline constexpr double reverbMemoryDecays = 2.5;   // 150 dB, below even 24-bit resolution
+
+// Where a reverb over a signal that is never held whole reads it: fills [from, from + count)
+// of both channels.
+using ReverbSource = std::function<void (float* left, float* right, juce::int64 from, int count)>;
+
+// applyReverbType over a signal of n samples read from source, keeping only the output
+// from firstNeeded on, written to outLeft and outRight from their index 0 (n - firstNeeded
+// samples). Only Echo Back holds the whole signal; the others read it a block at a time.
+void applyReverbTypeStreamed (const ReverbSource& source, int n, float* outLeft, float* outRight, int type,
+                              const ReverbTypeTuning& tuning, float decaySeconds, double bpm, double sampleRate,
+                              CancelCheck* check, int firstNeeded, juce::int64 startOffset = 0);
 
 // One run of a fresh engine over the buffer (from where firstNeeded allows).
 void runReverbEngine (juce::AudioBuffer<float>& buffer, double sampleRate, const ReverbTypeTuning& tuning,

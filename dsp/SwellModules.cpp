@@ -16,6 +16,50 @@ namespace
     {
         return clampTo ((double) value, 0.0, 100.0) / 100.0;
     }
+
+    // The per-sample arithmetic of the riser, the swell curve and the saturation, as plain
+    // loops over one piece that vectorise.
+
+    // rate[k] = 2^((1 - x^p) * semitones) at x = (first + k) / denominator.
+    VESPERON_WIDE_VECTORS
+    void riserRates (double* rate, int first, int count, double denominator, double p, double semitones) noexcept
+    {
+        if (p == 1.0)   // curve 50 %: a plain ramp
+            for (int k = 0; k < count; ++k)
+                rate[k] = exp2Fast ((1.0 - (double) (first + k) / denominator) * semitones);
+        else
+            for (int k = 0; k < count; ++k)
+                rate[k] = exp2Fast ((1.0 - powUnit ((double) (first + k) / denominator, p)) * semitones);
+    }
+
+    // g[k] = x^exponent at x = (first + k) / denominator.
+    VESPERON_WIDE_VECTORS
+    void powerGains (double* g, int first, int count, double denominator, double exponent) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+            g[k] = powUnit ((double) (first + k) / denominator, exponent);
+    }
+
+    VESPERON_WIDE_VECTORS
+    void bloomGains (double* g, int first, int count, double denominator, double exponent) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const double x = (double) (first + k) / denominator;
+            const double x2 = x * x, x4 = x2 * x2;
+            g[k] = 0.75 * (1.0 - powUnit (1.0 - x, exponent)) + 0.25 * (x4 * x4);
+        }
+    }
+
+    VESPERON_WIDE_VECTORS
+    void saturate (float* data, int count, float t, float m, float norm) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = data[i];
+            data[i] = x + m * (tanhFast (t * x) * norm - x);
+        }
+    }
 }
 
 double curveExponent (double x) noexcept
@@ -39,11 +83,15 @@ void applyPitchRiser (juce::AudioBuffer<float>& swell, float pitch, float curve,
     // Read positions from the end backwards: piece [from, to) holds i = n - 1 - from down to n - to.
     if (! forEachPiece (n, 1, check, [&] (long long from, long long to)
         {
-            for (auto i = (int) (n - 1 - from); i >= n - to; --i)
+            // The rates first, into the positions they will make way for.
+            const auto low = (int) (n - to);
+            riserRates (positions.get() + low, low, (int) (to - from), (double) (n - 1), p, semitones);
+
+            for (auto i = (int) (n - 1 - from); i >= low; --i)
             {
+                const double rate = positions[(size_t) i];
                 positions[(size_t) i] = std::max (e, 0.0);
-                const double x = (double) i / (double) (n - 1);
-                e -= std::exp2 ((1.0 - (p == 1.0 ? x : std::pow (x, p))) * semitones);   // curve 50 %: a plain ramp
+                e -= rate;
             }
         }))
         return;
@@ -83,26 +131,39 @@ void applySwellCurve (juce::AudioBuffer<float>& swell, int curve, float shape, d
     const double rushExponent = 8.0 * c + 2.0;
     const double bloomExponent = 3.0 * c + 1.5;
 
-    if (! forEachPiece (n, std::max (1, swell.getNumChannels()), check, [&] (long long from, long long to)
+    // The gains of one piece at a time, then applied to every channel.
+    const int channels = swell.getNumChannels();
+    std::vector<double> gains ((size_t) std::min ((long long) n, maxWorkBetweenCancelChecks / std::max (1, channels)));
+
+    if (! forEachPiece (n, std::max (1, channels), check, [&] (long long from, long long to)
         {
-            for (auto i = (int) from; i < (int) to; ++i)
+            const auto first = (int) from;
+            const auto count = (int) (to - from);
+            double* const g = gains.data();
+
+            switch (which)
             {
-                const double x = (double) i / denominator;
-                double g = 1.0;
+                case 0:
+                    if (buildExponent <= 0.0001)
+                        std::fill (g, g + count, 1.0);
+                    else
+                        powerGains (g, first, count, denominator, buildExponent);
+                    break;
 
-                switch (which)
-                {
-                    case 0:  g = buildExponent <= 0.0001 ? 1.0 : std::pow (x, buildExponent); break;
-                    case 1:  g = std::pow (x, evenExponent); break;
-                    case 2:  g = std::pow (x, rushExponent); break;
-                    default: g = 0.75 * (1.0 - std::pow (1.0 - x, bloomExponent)) + 0.25 * std::pow (x, 8.0); break;
-                }
+                case 1:  powerGains (g, first, count, denominator, evenExponent); break;
+                case 2:  powerGains (g, first, count, denominator, rushExponent); break;
+                default: bloomGains (g, first, count, denominator, bloomExponent); break;
+            }
 
-                if (i < fade)
-                    g *= (double) i / (double) fade;
+            for (int i = first; i < std::min (first + count, fade); ++i)
+                g[i - first] *= (double) i / (double) fade;
 
-                for (int ch = 0; ch < swell.getNumChannels(); ++ch)
-                    swell.getWritePointer (ch)[i] *= (float) g;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* const data = swell.getWritePointer (ch) + first;
+
+                for (int k = 0; k < count; ++k)
+                    data[k] *= (float) g[k];
             }
         }))
         return;
@@ -121,11 +182,7 @@ void applySaturation (juce::AudioBuffer<float>& swell, float drive, float mix, C
 
         if (! forEachPiece (swell.getNumSamples(), 1, check, [&] (long long from, long long to)
             {
-                for (auto i = from; i < to; ++i)
-                {
-                    const float x = data[i];
-                    data[i] = x + m * (std::tanh (t * x) * norm - x);
-                }
+                saturate (data + from, (int) (to - from), t, m, norm);
             }))
             return;
     }

@@ -61,19 +61,10 @@ int main (int argc, char** argv)
     const juce::File inFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
 
-    // Read whole, then parsed from memory: JUCE's reader asks its stream for a few
-    // kilobytes at a time, which from a file costs a system call each.
-    juce::MemoryBlock fileData;
-
-    if (! inFile.loadFileAsData (fileData))
-    {
-        std::fprintf (stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
-
+    // The samples are read straight out of the file's pages: no copy of the file in our
+    // own memory, and no system call per few kilobytes as a stream reader makes.
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (fileData.getData(), fileData.getSize(), false), true));
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (wav.createMemoryMappedReader (inFile));
 
     if (reader == nullptr)
     {
@@ -86,6 +77,13 @@ int main (int argc, char** argv)
     settings.sampleRate = reader->sampleRate;
     const int length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (10.0 * reader->sampleRate));
     const int channels = (int) std::min (2u, reader->numChannels);
+
+    if (length <= 0 || ! reader->mapSectionOfFile ({ 0, (juce::int64) length }))
+    {
+        std::fprintf (stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+
     take->buffer.setSize (channels, length);
     reader->read (&take->buffer, 0, length, 0, true, channels > 1);
     reader.reset();

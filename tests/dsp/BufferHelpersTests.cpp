@@ -150,6 +150,56 @@ TEST (DspMath, FastSineStaysWithinItsErrorBound)
     EXPECT_EQ (floorToInt (2.999), 2);
 }
 
+// The branch-free stand-ins for the library's pow, exp2 and tanh that the swell modules
+// use per sample, over the ranges they meet there.
+TEST (DspMath, FastPowExpAndTanhFollowTheLibrary)
+{
+    double worstPow = 0.0;
+
+    for (const double e : { 0.25, 0.4, 1.0, 1.585, 2.0, 4.5, 10.0 })
+        for (int i = 1; i <= 100000; ++i)
+        {
+            const double x = (double) i / 100000.0, exact = std::pow (x, e);
+
+            if (exact > 1.0e-300)
+                worstPow = std::max (worstPow, std::abs (powUnit (x, e) - exact) / exact);
+        }
+
+    EXPECT_LT (worstPow, 1.0e-13);
+    EXPECT_EQ (powUnit (0.0, 2.0), 0.0);
+    EXPECT_EQ (powUnit (1.0, 2.5), 1.0);
+    EXPECT_NEAR (powUnit (1.0e-6, 3.0), 1.0e-18, 1.0e-30);
+
+    double worstExp = 0.0;
+
+    for (int i = -60000; i <= 60000; ++i)
+    {
+        const double y = (double) i / 1000.0;
+        worstExp = std::max (worstExp, std::abs (exp2Fast (y) - std::exp2 (y)) / std::exp2 (y));
+    }
+
+    EXPECT_LT (worstExp, 1.0e-15);
+
+    // Single precision: as close to the exact tanh as the library's own tanhf.
+    double worstTanh = 0.0, worstSmall = 0.0;
+
+    for (int i = -1200000; i <= 1200000; ++i)
+    {
+        const float x = (float) i / 100000.0f;
+        const double exact = std::tanh ((double) x), error = std::abs ((double) tanhFast (x) - exact);
+        worstTanh = std::max (worstTanh, error);
+
+        if (x != 0.0f && std::abs (x) < 0.7f)
+            worstSmall = std::max (worstSmall, error / std::abs (exact));
+    }
+
+    EXPECT_LT (worstTanh, 1.5e-7);
+    EXPECT_LT (worstSmall, 3.0e-7);
+    EXPECT_EQ (tanhFast (1.0e9f), 1.0f);
+    EXPECT_EQ (tanhFast (-1.0e9f), -1.0f);
+    EXPECT_EQ (tanhFast (0.0f), 0.0f);
+}
+
 TEST (DspMath, SineSequenceFollowsTheExactSine)
 {
     struct Case { double start, step; };

@@ -331,3 +331,42 @@ TEST (RenderThreads, HelperThreadsGiveTheSameRenderAndAreCalledOffToo)
         EXPECT_LE (cancelled.totalWork(), maxWorkBetweenCancelChecks) << type;
     }
 }
+
+// Called off from another thread at any moment, a render with helper threads returns:
+// no helper is left waiting for one that has already gone.
+TEST (RenderThreads, ARenderCalledOffFromAnotherThreadLeavesNoHelperWaiting)
+{
+    using namespace vesperon;
+    constexpr double rate = 16000.0;
+    const auto take = test::pluckTake (6.0, rate);
+    const auto s = test::everythingOn (6, rate);
+
+    CancelCheck whole;
+    const auto full = renderSwell (*take, s, whole, RenderThreads::helpers);
+    ASSERT_FALSE (test::isEmptyRender (full));
+
+    // The flag is raised after ever more of the render's own work has gone by.
+    for (int i = 0; i < 48; ++i)
+    {
+        CancelFlag flag { false };
+        CancelCheck check (&flag);
+        std::atomic<bool> started { false };
+
+        std::thread caller ([&]
+        {
+            while (! started)
+                std::this_thread::yield();
+
+            for (int k = 0; k < i * i * 40; ++k)
+                std::this_thread::yield();
+
+            flag.store (true);
+        });
+
+        started = true;
+        const auto result = renderSwell (*take, s, check, RenderThreads::helpers);
+        caller.join();
+
+        EXPECT_EQ (test::isEmptyRender (result), check.hasStopped()) << i;
+    }
+}

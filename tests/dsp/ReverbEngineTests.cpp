@@ -118,12 +118,13 @@ TEST (ReverbEngine, PreparingAgainMatchesAFreshEngineAndBlocksChainSeamlessly)
     engine.process (scratch.getWritePointer (0), scratch.getWritePointer (1), n);
     engine.prepare (48000.0, ReverbTypeTuning::forType (5), 2.0f);
 
-    // In uneven pieces: the state carries on from one call to the next (the line
-    // modulation restarts its rotation at each call, which moves nothing audible).
+    // In uneven pieces that end inside blocks: the state, the block under way included,
+    // carries on from one call to the next, so the pieces add up to the very same output
+    // (what lets a render split its engine runs however its threads keep pace).
     for (int start = 0, piece = 1; start < n; start += piece, piece = piece * 3 + 1)
         engine.process (reused.getWritePointer (0) + start, reused.getWritePointer (1) + start, std::min (piece, n - start));
 
-    EXPECT_LT (test::maxDifference (fresh, reused), 1.0e-6f);
+    EXPECT_TRUE (test::bitIdentical (fresh, reused));
 
     engine.process (reused.getWritePointer (0), reused.getWritePointer (1), 0);
     engine.process (reused.getWritePointer (0), reused.getWritePointer (1), -5);
