@@ -1,5 +1,7 @@
 #include "VesperonProcessor.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,21 +10,11 @@ namespace vesperon
 
 namespace
 {
-    // Function clones are resolved while the loader runs, before a sanitizer runtime is
-    // ready, so instrumented builds go without them. clang 14 names its sanitizers only
-    // through __has_feature.
-   #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    #define VESPERON_SANITIZED 1
-   #elif defined(__has_feature)
-    #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-     #define VESPERON_SANITIZED 1
-    #endif
-   #endif
-
     // dest += src. Built for the widest vector unit the machine has (chosen once, when
     // the module loads): the preview streams through a render that is not in the cache,
     // and the plain SSE loop would cost twice what the host's own copy of the block does.
-   #if defined(__x86_64__) && defined(__GNUC__) && ! defined(VESPERON_SANITIZED)
+    // Not in sanitizer builds, for the reason given with VESPERON_WIDE_VECTORS.
+   #if defined(__x86_64__) && defined(__GNUC__) && ! defined(VESPERON_DSP_SANITIZED)
     __attribute__ ((target_clones ("avx512f", "avx2", "default")))
    #endif
     void addInto (float* __restrict dest, const float* __restrict src, int n) noexcept
