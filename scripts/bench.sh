@@ -55,14 +55,15 @@ compare() {
         referenceTimes+=("$b")
     done
 
+    reference_ms="$(printf '%s\n' "${referenceTimes[@]}" | median | awk '{ print $1 * 1000 }')"
     printf '%s %.3f (median of %d alternating pairs; medians %.1f ms / %.1f ms)\n' "$label" \
         "$(printf '%s\n' "${ratios[@]}" | median)" "$runs" \
-        "$(printf '%s\n' "${ourTimes[@]}" | median | awk '{ print $1 * 1000 }')" \
-        "$(printf '%s\n' "${referenceTimes[@]}" | median | awk '{ print $1 * 1000 }')"
+        "$(printf '%s\n' "${ourTimes[@]}" | median | awk '{ print $1 * 1000 }')" "$reference_ms"
 }
 
 compare 'default/sox:' ours_default sox_plain
 compare 'heavy/sox-pad16:' ours_heavy sox_pad16
+sox_pad16_ms=$reference_ms
 
 # In-process medians; the repetitions of the benchmarks are interleaved at random.
 "$bench" --benchmark_filter='renderDefault|renderHeavy|destroyMidRender' --benchmark_repetitions="$runs" \
@@ -75,6 +76,8 @@ inprocess() {
 
 printf 'render default: %.2f ms\n' "$(inprocess renderDefault)"
 printf 'render heavy: %.2f ms\n' "$(inprocess renderHeavy)"
+# What the user waits for after a knob turn, against sox's whole run in the same session.
+printf 'render heavy/sox-pad16 run: %.3f\n' "$(echo "$(inprocess renderHeavy) / $sox_pad16_ms" | bc -l)"
 printf 'destroy mid-render: %.2f ms 30 ms in, %.2f ms 300 ms in\n' \
     "$(inprocess 'destroyMidRender/30/iterations:15/manual_time')" \
     "$(inprocess 'destroyMidRender/300/iterations:15/manual_time')"
