@@ -56,6 +56,27 @@ void addBufferScaled (juce::AudioBuffer<float>& destination, const juce::AudioBu
         juce::FloatVectorOperations::addWithMultiply (destination.getWritePointer (c), source.getReadPointer (c), gain, n);
 }
 
+void addBufferScaled (juce::AudioBuffer<float>& destination, juce::AudioBuffer<float>&& source, float gain)
+{
+    const int n = destination.getNumSamples();
+
+    if (n >= source.getNumSamples() || source.getNumChannels() != 2 || destination.getNumChannels() != 2)
+    {
+        addBufferScaled (destination, static_cast<const juce::AudioBuffer<float>&> (source), gain);
+        return;
+    }
+
+    // Every sum is the one the growing destination would hold: an addition does not care
+    // which side its terms stand on, and past the destination's end 0 + x is x.
+    if (gain != 1.0f)
+        applyGain (source, gain);
+
+    for (int c = 0; c < 2 && n > 0; ++c)
+        juce::FloatVectorOperations::add (source.getWritePointer (c), destination.getReadPointer (c), n);
+
+    destination = std::move (source);
+}
+
 void applyEnvelope (juce::AudioBuffer<float>& buffer, const std::vector<float>& envelope) noexcept
 {
     const int n = std::min (buffer.getNumSamples(), (int) std::min (envelope.size(), (size_t) std::numeric_limits<int>::max()));

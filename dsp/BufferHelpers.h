@@ -23,6 +23,10 @@ void applyGainRamp (juce::AudioBuffer<float>& buffer, int start, int n, float st
 // two channels of the source's length when it is shorter (content kept).
 void addBufferScaled (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, float gain);
 
+// The same, with a source that is not needed afterwards: when it is the longer, the sum is
+// made in its memory and becomes the destination, so no buffer grows and none is copied.
+void addBufferScaled (juce::AudioBuffer<float>& destination, juce::AudioBuffer<float>&& source, float gain);
+
 // Sample i of every channel times envelope[i], as far as both reach.
 void applyEnvelope (juce::AudioBuffer<float>& buffer, const std::vector<float>& envelope) noexcept;
 

@@ -33,38 +33,58 @@ juce::AudioBuffer<float> applyReVerb (juce::AudioBuffer<float>& swell, float amo
 {
     const double a = clampTo ((double) amount, 0.0, 100.0) / 100.0;
     const int d = swell.getNumSamples();
+    const int channels = swell.getNumChannels();
     const int overhang = (int) (clampTo (1.5 * len, 0.5, 4.0) * sampleRate);
 
-    // Only the overhang starts silent: the swell is written over the rest.
-    juce::AudioBuffer<float> temp (2, d + overhang);
-    copyRange (temp, 0, swell, 0, d);
-    temp.clear (d, overhang);
+    if (channels == 0 || d == 0)
+        return juce::AudioBuffer<float> (2, 0);
 
-    applyReverbType (temp, reverbType, tuning, (float) clampTo (0.8 * len, 0.3, 8.0), bpm, sampleRate, check);
+    // The reverb of the swell and of the silence after it, read straight from the swell:
+    // what rings over the swell and what spills past its end land in buffers of their own,
+    // so no copy of the swell with room after it is made.
+    juce::AudioBuffer<float> wet (2, d), spill (2, overhang);
+    const float* const dry[2] { swell.getReadPointer (0), swell.getReadPointer (std::min (1, channels - 1)) };
+
+    auto readSwell = [dry, d] (float* l, float* r, juce::int64 from, int count)
+    {
+        const int inSwell = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, (juce::int64) d - from);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float* const out = c == 0 ? l : r;
+            std::copy (dry[c] + from, dry[c] + from + inSwell, out);
+            std::fill (out + inSwell, out + count, 0.0f);
+        }
+    };
+
+    const ReverbOutput output { { wet.getWritePointer (0), wet.getWritePointer (1) },
+                                { spill.getWritePointer (0), spill.getWritePointer (1) }, d };
+    applyReverbTypeStreamed (readSwell, d + overhang, output, reverbType, tuning, (float) clampTo (0.8 * len, 0.3, 8.0),
+                             bpm, sampleRate, check, 0);
 
     // An abandoned render leaves the swell alone and spills nothing.
     if (hasStopped (check) || cancelled (check))
         return juce::AudioBuffer<float> (2, 0);
 
-    const float wetPeak = peakLevel (temp);
+    const float wetPeak = std::max (peakLevel (wet), peakLevel (spill));
 
     if (wetPeak > 1.0e-7f)
-        applyGain (temp, peakLevel (swell) / wetPeak);
+    {
+        const float gain = peakLevel (swell) / wetPeak;
+        applyGain (wet, gain);
+        applyGain (spill, gain);
+    }
 
     const float dryGain = (float) (1.0 - 0.4 * a);
     const float wetGain = (float) (0.8 * a);
 
-    for (int c = 0; c < std::min (2, swell.getNumChannels()); ++c)
+    for (int c = 0; c < std::min (2, channels); ++c)
     {
         juce::FloatVectorOperations::multiply (swell.getWritePointer (c), dryGain, d);
-        juce::FloatVectorOperations::addWithMultiply (swell.getWritePointer (c), temp.getReadPointer (c), wetGain, d);
+        juce::FloatVectorOperations::addWithMultiply (swell.getWritePointer (c), wet.getReadPointer (c), wetGain, d);
     }
 
-    juce::AudioBuffer<float> spill (2, overhang);
-
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::multiply (spill.getWritePointer (c), temp.getReadPointer (c) + d, wetGain, overhang);
-
+    applyGain (spill, wetGain);
     return spill;
 }
 
@@ -92,7 +112,7 @@ void applyGap (juce::AudioBuffer<float>& swell, float gapMs, double sampleRate, 
         juce::AudioBuffer<float> overlap (2, m);
         overlap.clear();
         copyRange (overlap, 0, swell, d - m, m);
-        addBufferScaled (tailAccumulator, overlap, 1.0f);
+        addBufferScaled (tailAccumulator, std::move (overlap), 1.0f);
     }
 
     swell = std::move (moved);

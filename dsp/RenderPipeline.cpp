@@ -166,7 +166,7 @@ namespace
             };
 
             // 6. Reverb; only the ringing after the reversed phrase becomes the swell.
-            applyReverbTypeStreamed (reversedPhrase, reversed + d, swell.getWritePointer (0), swell.getWritePointer (1),
+            applyReverbTypeStreamed (reversedPhrase, reversed + d, { { swell.getWritePointer (0), swell.getWritePointer (1) } },
                                      s.reverbType, tuning, decay, s.bpm, sr, &check, reversed, first);
 
             if (cancelled())
@@ -236,7 +236,7 @@ namespace
                 auto spill = applyReVerb (swell, s.reVerb, s.reverbType, tuning, len, s.bpm, sr, &check);
 
                 if (s.tailMode != 0)
-                    addBufferScaled (tailAccumulator, spill, 1.0f);
+                    addBufferScaled (tailAccumulator, std::move (spill), 1.0f);
             }
 
             if (cancelled())
@@ -270,7 +270,7 @@ namespace
 
                 const float tailPeak = peakLevel (tail);
                 const float gain = tailPeak > 1.0e-7f ? 0.8f * peakLevel (swell) / tailPeak : 0.0f;
-                addBufferScaled (tailAccumulator, tail, gain);
+                addBufferScaled (tailAccumulator, std::move (tail), gain);
             }
 
             // 12. Swell and tail go through the finishing stages together, as one signal:

@@ -203,11 +203,11 @@ namespace
     {
     public:
         // Reads a signal of length samples from source and writes the output of positions
-        // from outFrom on to outLeft/outRight, from their index 0.
-        ShimmerStream (int length, ReverbSource sourceToRead, float* outLeft, float* outRight, juce::int64 outFrom,
+        // from outFrom on to output.
+        ShimmerStream (int length, ReverbSource sourceToRead, const ReverbOutput& keptOutput, juce::int64 outFrom,
                        double sampleRate, const ReverbTypeTuning& tuning, float decaySeconds, CancelCheck* cancelCheck,
                        int firstNeeded, juce::int64 startOffset)
-            : source (std::move (sourceToRead)), left (outLeft), right (outRight), outputFrom (outFrom),
+            : source (std::move (sourceToRead)), output (keptOutput), outputFrom (outFrom),
               n (length), grain (octaveGrain (sampleRate)), hop (grain / 2),
               window (octaveWindow (grain)), check (cancelCheck),
               main (2 * ringSize()), first (ringSize()), second (ringSize())
@@ -223,8 +223,15 @@ namespace
             second.start (prepareSkippingRun (second.engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset), n, grain, hop);
 
             // Before the main reverb starts everything is silent.
-            for (int c = 0; c < 2; ++c)
-                std::fill ((c == 0 ? left : right), (c == 0 ? left : right) + std::max ((juce::int64) 0, mainDone - outputFrom), 0.0f);
+            for (juce::int64 index = 0; index < mainDone - outputFrom;)
+            {
+                const auto piece = output.run (index, mainDone - outputFrom - index);
+
+                for (int c = 0; c < 2; ++c)
+                    std::fill (output.at (c, index), output.at (c, index) + piece, 0.0f);
+
+                index += piece;
+            }
 
             mainPublished.store (mainDone);
             mixed = mainDone;
@@ -354,6 +361,9 @@ namespace
                     if (mixed < edge && edge < end)
                         end = edge;
 
+                if (mixed >= outputFrom)
+                    end = mixed + output.run (mixed - outputFrom, end - mixed);
+
                 const int piece = std::min ({ main.run (mixed, end - mixed), first.ring.run (mixed, end - mixed),
                                               second.ring.run (mixed, end - mixed) });
 
@@ -361,7 +371,7 @@ namespace
                 {
                     for (int c = 0; c < 2; ++c)
                     {
-                        auto* out = (c == 0 ? left : right) + (mixed - outputFrom);
+                        auto* out = output.at (c, mixed - outputFrom);
                         juce::FloatVectorOperations::copy (out, main.at (c, mixed), piece);
 
                         if (mixed >= first.begin)
@@ -570,8 +580,7 @@ namespace
         }
 
         const ReverbSource source;
-        float* const left;    // plain pointers: the helper threads must not touch a buffer object
-        float* const right;
+        const ReverbOutput output;   // plain pointers: the helper threads must not touch a buffer object
         const juce::int64 outputFrom;
         const int n, grain, hop;
         const std::vector<float> window;
@@ -697,7 +706,7 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
             std::copy (right + from, right + from + count, r);
         };
 
-        ShimmerStream (buffer.getNumSamples(), readBuffer, left, right, 0, sampleRate, tuning, decaySeconds, check,
+        ShimmerStream (buffer.getNumSamples(), readBuffer, ReverbOutput { { left, right } }, 0, sampleRate, tuning, decaySeconds, check,
                        firstNeeded, startOffset).run();
     }
     else if (type == 7)
@@ -733,16 +742,28 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
     }
 }
 
-void applyReverbTypeStreamed (const ReverbSource& source, int n, float* outLeft, float* outRight, int type,
+void applyReverbTypeStreamed (const ReverbSource& source, int n, const ReverbOutput& output, int type,
                               const ReverbTypeTuning& tuning, float decaySeconds, double bpm, double sampleRate,
                               CancelCheck* check, int firstNeeded, juce::int64 startOffset)
 {
     const juce::ScopedNoDenormals noDenormals;
     firstNeeded = juce::jlimit (0, n, firstNeeded);
 
+    // count samples of both channels to the kept output from index on.
+    auto keep = [&output] (const float* l, const float* r, juce::int64 index, juce::int64 count)
+    {
+        for (juce::int64 done = 0; done < count;)
+        {
+            const auto piece = output.run (index + done, count - done);
+            std::copy (l + done, l + done + piece, output.at (0, index + done));
+            std::copy (r + done, r + done + piece, output.at (1, index + done));
+            done += piece;
+        }
+    };
+
     if (type == 6)
     {
-        ShimmerStream (n, source, outLeft, outRight, firstNeeded, sampleRate, tuning, decaySeconds, check, firstNeeded,
+        ShimmerStream (n, source, output, firstNeeded, sampleRate, tuning, decaySeconds, check, firstNeeded,
                        startOffset).run();
         return;
     }
@@ -755,8 +776,7 @@ void applyReverbTypeStreamed (const ReverbSource& source, int n, float* outLeft,
         applyReverbType (whole, type, tuning, decaySeconds, bpm, sampleRate, check, firstNeeded, startOffset);
 
         if (! hasStopped (check))
-            for (int c = 0; c < 2; ++c)
-                std::copy (whole.getReadPointer (c) + firstNeeded, whole.getReadPointer (c) + n, c == 0 ? outLeft : outRight);
+            keep (whole.getReadPointer (0) + firstNeeded, whole.getReadPointer (1) + firstNeeded, 0, n - firstNeeded);
 
         return;
     }
@@ -778,9 +798,8 @@ void applyReverbTypeStreamed (const ReverbSource& source, int n, float* outLeft,
 
         const auto keptFrom = std::max (start, (juce::int64) firstNeeded);
 
-        for (int c = 0; c < 2 && keptFrom < start + count; ++c)
-            std::copy ((c == 0 ? l : r) + (keptFrom - start), (c == 0 ? l : r) + count,
-                       (c == 0 ? outLeft : outRight) + (keptFrom - firstNeeded));
+        if (keptFrom < start + count)
+            keep (l + (keptFrom - start), r + (keptFrom - start), keptFrom - firstNeeded, start + count - keptFrom);
     }
 }
 

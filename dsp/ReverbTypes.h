@@ -29,10 +29,31 @@ inline constexpr double reverbMemoryDecays = 2.5;   // 150 dB, below even 24-bit
 // of both channels.
 using ReverbSource = std::function<void (float* left, float* right, juce::int64 from, int count)>;
 
+// Where a streamed reverb writes the output it keeps, counted from the first kept sample:
+// the first firstLength samples to `first` and the rest to `rest`, each from its index 0.
+// A signal whose output goes on past what one buffer holds lands in two without a copy.
+struct ReverbOutput
+{
+    float* first[2];
+    float* rest[2] { nullptr, nullptr };
+    juce::int64 firstLength = std::numeric_limits<juce::int64>::max();
+
+    float* at (int channel, juce::int64 index) const noexcept
+    {
+        return index < firstLength ? first[channel] + index : rest[channel] + (index - firstLength);
+    }
+
+    // Indices from here on that lie in one buffer, at most count.
+    juce::int64 run (juce::int64 index, juce::int64 count) const noexcept
+    {
+        return index < firstLength ? std::min (count, firstLength - index) : count;
+    }
+};
+
 // applyReverbType over a signal of n samples read from source, keeping only the output
-// from firstNeeded on, written to outLeft and outRight from their index 0 (n - firstNeeded
-// samples). Only Echo Back holds the whole signal; the others read it a block at a time.
-void applyReverbTypeStreamed (const ReverbSource& source, int n, float* outLeft, float* outRight, int type,
+// from firstNeeded on (n - firstNeeded samples). Only Echo Back holds the whole signal;
+// the others read it a block at a time.
+void applyReverbTypeStreamed (const ReverbSource& source, int n, const ReverbOutput& output, int type,
                               const ReverbTypeTuning& tuning, float decaySeconds, double bpm, double sampleRate,
                               CancelCheck* check, int firstNeeded, juce::int64 startOffset = 0);
 

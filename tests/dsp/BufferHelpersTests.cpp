@@ -74,6 +74,41 @@ TEST (BufferHelpers, AddBufferScaledGrowsOnlyWhenShorter)
     EXPECT_FLOAT_EQ (longer.getSample (0, 5), 1.0f);
 }
 
+TEST (BufferHelpers, AddingABufferGivenAwayMakesTheSameSumsAsAddingACopy)
+{
+    struct Case { int destination, source; float gain; };
+    const Case cases[] { { 0, 7, 1.0f }, { 0, 7, 0.37f }, { 3, 7, 1.0f }, { 3, 7, -2.3f }, { 7, 7, 0.8f }, { 9, 7, 0.8f } };
+    juce::Random random (11);
+
+    auto noise = [&random] (int length)
+    {
+        juce::AudioBuffer<float> b (2, length);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                b.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+        return b;
+    };
+
+    for (const auto& c : cases)
+    {
+        auto copied = noise (c.destination);
+        auto given = copied;
+        auto source = noise (c.source);
+
+        addBufferScaled (copied, source, c.gain);
+        addBufferScaled (given, std::move (source), c.gain);
+
+        ASSERT_EQ (given.getNumSamples(), copied.getNumSamples()) << c.destination;
+        ASSERT_EQ (given.getNumChannels(), 2);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < copied.getNumSamples(); ++i)
+                EXPECT_EQ (given.getSample (ch, i), copied.getSample (ch, i)) << c.destination << " " << c.gain << " " << i;
+    }
+}
+
 TEST (BufferHelpers, EnvelopeCoversOnlyWhatBothReach)
 {
     auto b = test::filledBuffer (2, 4, 1.0f);
