@@ -152,16 +152,22 @@ namespace
 
             auto reversedPhrase = [&phrase, numPhrase, first, reversed] (float* l, float* r, juce::int64 from, int count)
             {
+                // Position p reads the phrase at numPhrase - 1 - first - p; after the phrase, silence.
+                const int inPhrase = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, (juce::int64) reversed - from);
+
                 for (int c = 0; c < 2; ++c)
                 {
-                    const auto* in = phrase.getReadPointer (c);
-                    auto* out = c == 0 ? l : r;
+                    float* const out = c == 0 ? l : r;
 
-                    for (int j = 0; j < count; ++j)
+                    if (inPhrase > 0)
                     {
-                        const auto p = from + j;
-                        out[j] = p < reversed ? in[numPhrase - 1 - (p + first)] : 0.0f;
+                        const float* const in = phrase.getReadPointer (c) + (numPhrase - 1 - first - from);
+
+                        for (int j = 0; j < inPhrase; ++j)
+                            out[j] = in[-j];
                     }
+
+                    std::fill (out + inPhrase, out + count, 0.0f);
                 }
             };
 
