@@ -2,6 +2,7 @@
 
 #include "BufferHelpers.h"
 #include "DspMath.h"
+#include "RenderMemory.h"
 #include "ReverbTypes.h"
 
 namespace vesperon
@@ -42,7 +43,9 @@ juce::AudioBuffer<float> applyReVerb (juce::AudioBuffer<float>& swell, float amo
     // The reverb of the swell and of the silence after it, read straight from the swell:
     // what rings over the swell and what spills past its end land in buffers of their own,
     // so no copy of the swell with room after it is made.
-    juce::AudioBuffer<float> wet (2, d), spill (2, overhang);
+    RenderMemory wetMemory (2 * (size_t) d);
+    float* const wetChannels[2] { wetMemory.data(), wetMemory.data() + d };
+    juce::AudioBuffer<float> wet (wetChannels, 2, d), spill (2, overhang);
     const float* const dry[2] { swell.getReadPointer (0), swell.getReadPointer (std::min (1, channels - 1)) };
 
     auto readSwell = [dry, d] (float* l, float* r, juce::int64 from, int count)

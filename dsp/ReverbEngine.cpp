@@ -95,7 +95,7 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
                                                : 0.0;
 
         const int ringSize = nextPowerOfTwoAbove ((int) std::ceil (line.delaySamples + line.modDepthSamples) + 3);
-        line.buffer.assign ((size_t) ringSize, 0.0f);
+        line.buffer.length = (size_t) ringSize;
         line.mask = ringSize - 1;
         line.writeIndex = 0;
         line.feedbackGain = (float) std::pow (10.0, -3.0 * (line.delaySamples / sr) / decay);
@@ -110,7 +110,7 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
         {
             auto& ap = group[j];
             ap.length = std::max (1, (int) ((double) (std::max (tuning.size, 0.5f) * ms[j]) * 0.001 * sr));
-            ap.buffer.assign ((size_t) ap.length, 0.0f);
+            ap.buffer.length = (size_t) ap.length;
             ap.index = 0;
             ap.gain = 0.75f * tuning.diffusion;
         }
@@ -132,8 +132,37 @@ void ReverbEngine::prepare (double newSampleRate, const ReverbTypeTuning& newTun
             blockSize = std::max (1, (int) (0.5 / slope));
 
     preDelaySamples = (int) ((double) tuning.preDelayMs * 0.001 * sr);
-    preDelayRing.assign ((size_t) std::max (1, preDelaySamples + 1) * 2, 0.0f);
+    preDelayRing.length = (size_t) std::max (1, preDelaySamples + 1) * 2;
     preDelayIndex = 0;
+
+    // Every ring in one block, silent.
+    size_t total = preDelayRing.length;
+
+    for (const auto& line : lines)
+        total += line.buffer.length;
+
+    for (const auto* group : { &diffusersLeft, &diffusersRight })
+        for (const auto& ap : *group)
+            total += ap.buffer.length;
+
+    memory = RenderMemory (total);
+    std::fill (memory.data(), memory.data() + total, 0.0f);
+    float* next = memory.data();
+
+    auto place = [&next] (FloatRun& run)
+    {
+        run.start = next;
+        next += run.length;
+    };
+
+    for (auto& line : lines)
+        place (line.buffer);
+
+    for (auto* group : { &diffusersLeft, &diffusersRight })
+        for (auto& ap : *group)
+            place (ap.buffer);
+
+    place (preDelayRing);
 }
 
 void ReverbEngine::skipSilence (long long numSamples) noexcept

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "RenderMemory.h"
+
 #include <array>
-#include <vector>
 
 namespace vesperon
 {
@@ -29,7 +30,7 @@ inline constexpr std::array<std::array<float, 4>, 2> kReverbDiffuserMs { { { 4.7
 
 struct ReverbDelayLine
 {
-    std::vector<float> buffer;     // power-of-two ring
+    FloatRun buffer;               // power-of-two ring
     int mask = 0;
     int writeIndex = 0;
     double delaySamples = 1.0;
@@ -42,7 +43,7 @@ struct ReverbDelayLine
 
 struct ReverbAllpass
 {
-    std::vector<float> buffer;
+    FloatRun buffer;
     int length = 1;
     int index = 0;
     float gain = 0.5f;
@@ -97,7 +98,8 @@ public:
     std::array<ReverbAllpass, 4> diffusersLeft;
     std::array<ReverbAllpass, 4> diffusersRight;
     float dampCoef = 0.0f;
-    std::vector<float> preDelayRing;   // interleaved left/right frames
+    FloatRun preDelayRing;   // interleaved left/right frames
+    RenderMemory memory;     // every ring above
     int preDelaySamples = 0;
     int preDelayIndex = 0;
 

@@ -119,14 +119,14 @@ namespace
     public:
         // Left uninitialised: every slot is cleared before its first grain.
         explicit StereoRing (int minimumSize)
-            : size (powerOfTwoAtLeast (minimumSize)), data (new float[2 * (size_t) size])
+            : size (powerOfTwoAtLeast (minimumSize)), data (2 * (size_t) size)
         {
         }
 
         // Plain pointers, no buffer object: three threads use the ring at once.
         float* at (int channel, juce::int64 position) noexcept
         {
-            return data.get() + (size_t) channel * (size_t) size + (size_t) (position & (size - 1));
+            return data.data() + (size_t) channel * (size_t) size + (size_t) (position & (size - 1));
         }
 
         // Positions from here on that lie in one piece before the ring wraps, at most count.
@@ -161,7 +161,7 @@ namespace
             return p;
         }
 
-        std::unique_ptr<float[]> data;
+        RenderMemory data;
     };
 
     // Where an octave layer reads its grains: the whole buffer, or the ring of the layer below.
@@ -720,7 +720,9 @@ void applyReverbType (juce::AudioBuffer<float>& buffer, int type, const ReverbTy
         ReverbEngine engine;
         const int n = buffer.getNumSamples();
         const int skipped = prepareSkippingRun (engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset);
-        juce::AudioBuffer<float> wet (2, engineBlock);
+        RenderMemory wetMemory (2 * (size_t) engineBlock);
+        float* const wetChannels[2] { wetMemory.data(), wetMemory.data() + engineBlock };
+        juce::AudioBuffer<float> wet (wetChannels, 2, engineBlock);
 
         for (int start = skipped; start < n; start += engineBlock)
         {
@@ -784,9 +786,9 @@ void applyReverbTypeStreamed (const ReverbSource& source, int n, const ReverbOut
     // One engine run, a block at a time through a small buffer.
     ReverbEngine engine;
     const int skipped = prepareSkippingRun (engine, n, sampleRate, tuning, decaySeconds, firstNeeded, startOffset);
-    juce::AudioBuffer<float> block (2, engineBlock);
-    float* const l = block.getWritePointer (0);
-    float* const r = block.getWritePointer (1);
+    RenderMemory block (2 * (size_t) engineBlock);
+    float* const l = block.data();
+    float* const r = block.data() + engineBlock;
 
     for (juce::int64 start = skipped; start < n; start += engineBlock)
     {
