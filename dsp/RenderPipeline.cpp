@@ -27,6 +27,11 @@ namespace
         return (division >= 0 && division < 7) ? names[division] : "";
     }
 
+    juce::int64 maxPhraseSamples (double sampleRate) noexcept
+    {
+        return (juce::int64) (10.0 * sampleRate);
+    }
+
     template <typename T>
     void keepFinite (T& value, T fallback) noexcept
     {
@@ -93,13 +98,13 @@ namespace
 
             // 2. The phrase, cut to 10 s; only what the cut keeps is resampled. A stereo
             // take at the render rate is read in place (it is shared read-only).
-            const auto maxPhrase = (juce::int64) (10.0 * sr);
+            const auto maxPhrase = maxPhraseSamples (sr);
             juce::AudioBuffer<float> resampled;
             const juce::AudioBuffer<float>* phraseSource = &take.buffer;
 
-            if (! (take.buffer.getNumChannels() == 2 && nearlyEqual (take.sampleRate / sr, 1.0)))
+            if (! takeIsReadInPlace (take, sr))
             {
-                resampled = resampleTake (take, sr, maxPhrase);
+                resampled = phraseAtRate (take, sr);
                 phraseSource = &resampled;
             }
 
@@ -437,6 +442,16 @@ juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate,
         out.copyFrom (1, 0, out, 0, 0, outLength);
 
     return out;
+}
+
+bool takeIsReadInPlace (const dsp::Take& take, double sampleRate) noexcept
+{
+    return take.buffer.getNumChannels() == 2 && nearlyEqual (take.sampleRate / sampleRate, 1.0);
+}
+
+juce::AudioBuffer<float> phraseAtRate (const dsp::Take& take, double sampleRate)
+{
+    return resampleTake (take, sampleRate, maxPhraseSamples (sampleRate));
 }
 
 dsp::RenderResult renderSwell (const dsp::Take& take, const RenderSettings& settings, const CancelFlag* cancel)

@@ -35,6 +35,14 @@ juce::String makeLengthLabel (const RenderSettings& s);
 juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate,
                                        juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
 
+// Whether a render at this rate reads the take as it is (two channels at that rate);
+// otherwise it renders from phraseAtRate (take, sampleRate).
+bool takeIsReadInPlace (const dsp::Take& take, double sampleRate) noexcept;
+
+// What a render at this rate reads of a take it cannot read in place: its first 10 s,
+// resampled to two channels at the rate.
+juce::AudioBuffer<float> phraseAtRate (const dsp::Take& take, double sampleRate);
+
 // The snapshot with every non-finite number replaced by its default, so NaN or
 // infinite host values can never reach the audio or a rounding.
 RenderSettings withFiniteFields (const RenderSettings& s) noexcept;

@@ -40,6 +40,33 @@ std::shared_ptr<dsp::RenderResult> RenderWorker::takeLatestResult()
     return std::move (latestResult);
 }
 
+std::shared_ptr<dsp::Take> RenderWorker::takeForRender (const std::shared_ptr<dsp::Take>& take, const RenderSettings& settings)
+{
+    const double rate = withFiniteFields (settings).sampleRate;
+
+    if (! (rate > 0.0) || takeIsReadInPlace (*take, rate))
+    {
+        converted.reset();
+        return take;
+    }
+
+    // A take still alive is the same take only if it is the same object (takes never
+    // change once made); a dead one cannot come back.
+    if (converted != nullptr && convertedRate == rate && convertedFrom.lock() == take)
+        return converted;
+
+    converted.reset();   // its memory goes before the next conversion takes its own
+
+    auto made = dsp::makeSharedTake();
+    made->sampleRate = rate;
+    made->buffer = phraseAtRate (*take, rate);
+
+    converted = made;
+    convertedFrom = take;
+    convertedRate = rate;
+    return made;
+}
+
 void RenderWorker::run()
 {
     while (! threadShouldExit())
@@ -76,7 +103,8 @@ void RenderWorker::run()
             if (probe.beforeRender != nullptr)
                 probe.beforeRender (check);
 
-            result = std::make_shared<dsp::RenderResult> (renderSwell (*take, settings, check));
+            const auto source = takeForRender (take, settings);
+            result = std::make_shared<dsp::RenderResult> (renderSwell (*source, settings, check));
 
             if (probe.afterRender != nullptr)
                 probe.afterRender (check);

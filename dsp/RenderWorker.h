@@ -49,6 +49,15 @@ private:
     std::shared_ptr<dsp::RenderResult> latestResult;
 
     int renderCounter = 0;          // worker thread only
+
+    // A take that renders cannot read in place is brought to the render rate once and kept
+    // for the renders after it (the conversion costs about as much as a heavy render).
+    // Worker thread only; the take itself is only watched, so its owners still see from
+    // its reference count when a render is done with it.
+    std::shared_ptr<dsp::Take> takeForRender (const std::shared_ptr<dsp::Take>& take, const RenderSettings& settings);
+    std::weak_ptr<dsp::Take> convertedFrom;
+    double convertedRate = 0.0;
+    std::shared_ptr<dsp::Take> converted;
     CancelFlag cancelRequested { false };
     Probe probe;
 

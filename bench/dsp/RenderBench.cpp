@@ -55,6 +55,20 @@ namespace
         }
     }
 
+    // A 10 s take at 44.1 kHz brought to a 48 kHz render: what a render of a file at
+    // another rate than the session's does before anything else.
+    void resampleTake (benchmark::State& state)
+    {
+        auto take = benchTake (10.0);
+        take->sampleRate = 44100.0;
+
+        for (auto _ : state)
+        {
+            auto resampled = vesperon::resampleTake (*take, 48000.0, (juce::int64) (10.0 * 48000.0));
+            benchmark::DoNotOptimize (resampled.getReadPointer (0));
+        }
+    }
+
     void reverbEngineSecond (benchmark::State& state)
     {
         juce::AudioBuffer<float> buffer = benchTake (1.0)->buffer;
@@ -109,6 +123,7 @@ BENCHMARK (destroyMidRender)->Arg (30)->Arg (300)->UseManualTime()->Unit (benchm
 BENCHMARK (renderDefault)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderHeavy)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderHeavyOneThread)->Unit (benchmark::kMillisecond);
+BENCHMARK (resampleTake)->Unit (benchmark::kMillisecond);
 BENCHMARK (reverbEngineSecond)->Arg (0)->Arg (3)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -112,51 +113,62 @@ namespace
         return false;
     }
 
-    // Posts `slow` and then `follower`, and returns once `slow` is known to be rendering
-    // while `follower` waits in the mailbox. The worker keeps its reference to a take
-    // until the render is published, while a waiting job's take is dropped the moment a
-    // newer job replaces it, so the test's own reference count tells the two apart.
-    bool startRenderWithJobWaiting (vesperon::RenderWorker& worker,
-                                    const std::shared_ptr<vesperon::dsp::Take>& slow, const vesperon::RenderSettings& slowJob,
-                                    const std::shared_ptr<vesperon::dsp::Take>& follower, const vesperon::RenderSettings& followerJob,
-                                    int* lastCollectedId = nullptr)
+    // Holds one render of a worker (the held-th it starts) before it begins, until let go:
+    // jobs posted meanwhile meet a worker that is busy, however fast renders are.
+    struct RenderGate
     {
-        for (int attempt = 0; attempt < 50; ++attempt)
+        explicit RenderGate (int heldRender) : held (heldRender) {}
+
+        vesperon::RenderWorker::Probe probe()
         {
-            worker.postJob (slow, slowJob);
-
-            // Usually enough for the worker to take the job; the count below decides.
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            worker.postJob (follower, followerJob);
-
-            if (slow.use_count() == 2)
-                return true;
-
-            // The slow job was replaced before it started: let the follower finish and retry.
-            // Its render takes an id too, which the caller may be counting from.
-            waitUntil ([&] { return follower.use_count() == 1; });
-            if (auto retried = worker.takeLatestResult(); retried != nullptr && lastCollectedId != nullptr)
-                *lastCollectedId = retried->renderId;
+            vesperon::RenderWorker::Probe p;
+            p.beforeRender = [this] (vesperon::CancelCheck&)
+            {
+                if (++started == held)
+                    while (closed)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            };
+            return p;
         }
 
-        return false;
+        const int held;
+        std::atomic<int> started { 0 };
+        std::atomic<bool> closed { true };
+    };
+
+    // Posts `slow` and then `follower`, and returns once `slow` is being rendered (held at
+    // the gate) while `follower` waits in the mailbox.
+    bool startRenderWithJobWaiting (vesperon::RenderWorker& worker, RenderGate& gate,
+                                    const std::shared_ptr<vesperon::dsp::Take>& slow, const vesperon::RenderSettings& slowJob,
+                                    const std::shared_ptr<vesperon::dsp::Take>& follower, const vesperon::RenderSettings& followerJob)
+    {
+        worker.postJob (slow, slowJob);
+
+        if (! waitUntil ([&] { return gate.started == gate.held; }))
+            return false;
+
+        worker.postJob (follower, followerJob);
+        return slow.use_count() == 2;   // the worker holds it while it renders
     }
 }
 
 TEST (RenderWorker, ThreeQuickJobsDuringARenderGiveOneMoreRenderOfTheThird)
 {
     vesperon::RenderWorker worker;
+    RenderGate gate (1);
+    worker.setProbe (gate.probe());
     worker.startThread();
 
     const auto slow = noiseTake (10.0);
     const auto second = noiseTake (1.0), third = noiseTake (1.0), fourth = noiseTake (1.0);
-    ASSERT_TRUE (startRenderWithJobWaiting (worker, slow, slowSettings (101.0), second, jobSettings (102.0)));
+    ASSERT_TRUE (startRenderWithJobWaiting (worker, gate, slow, slowSettings (101.0), second, jobSettings (102.0)));
     worker.postJob (third, jobSettings (103.0));
     worker.postJob (fourth, jobSettings (104.0));
 
     // Only the last posted job is still referenced by the mailbox.
     EXPECT_EQ (second.use_count(), 1);
     EXPECT_EQ (third.use_count(), 1);
+    gate.closed = false;
 
     std::vector<std::shared_ptr<vesperon::dsp::RenderResult>> results;
     ASSERT_TRUE (waitUntil ([&]
@@ -183,6 +195,8 @@ TEST (RenderWorker, ThreeQuickJobsDuringARenderGiveOneMoreRenderOfTheThird)
 TEST (RenderWorker, AnUncollectedResultIsReplacedByTheNext)
 {
     vesperon::RenderWorker worker;
+    RenderGate gate (2);
+    worker.setProbe (gate.probe());
     worker.startThread();
 
     worker.postJob (noiseTake (0.05), jobSettings (90.0));
@@ -190,8 +204,9 @@ TEST (RenderWorker, AnUncollectedResultIsReplacedByTheNext)
     ASSERT_NE (first, nullptr);
 
     const auto slow = noiseTake (10.0), next = noiseTake (0.5);
-    int lastCollectedId = first->renderId;
-    ASSERT_TRUE (startRenderWithJobWaiting (worker, slow, slowSettings (91.0), next, jobSettings (92.0), &lastCollectedId));
+    const int lastCollectedId = first->renderId;
+    ASSERT_TRUE (startRenderWithJobWaiting (worker, gate, slow, slowSettings (91.0), next, jobSettings (92.0)));
+    gate.closed = false;
 
     // Collect nothing until the second of the two renders is published.
     ASSERT_TRUE (waitUntil ([&] { return next.use_count() == 1; }));
@@ -369,4 +384,49 @@ TEST (RenderThreads, ARenderCalledOffFromAnotherThreadLeavesNoHelperWaiting)
 
         EXPECT_EQ (test::isEmptyRender (result), check.hasStopped()) << i;
     }
+}
+
+// A take at another rate than the render's is converted once and reused while it stays
+// the take; every render still comes out as a render of that very take.
+TEST (RenderWorker, TakesAtAnotherRateRenderAsTheyDoDirectly)
+{
+    auto mono = noiseTake (0.6, 44100.0);
+    mono->buffer.setSize (1, mono->buffer.getNumSamples(), true);
+    const auto stereo = noiseTake (0.5, 96000.0);
+    const auto native = noiseTake (0.5);
+
+    vesperon::RenderSettings plate, shimmer;
+    shimmer.reverbType = 6;
+    shimmer.tailMode = 2;
+
+    struct Job { const std::shared_ptr<vesperon::dsp::Take>* take; vesperon::RenderSettings settings; };
+    const Job jobs[] { { &mono, plate }, { &mono, shimmer }, { &stereo, plate }, { &native, shimmer }, { &mono, plate } };
+
+    vesperon::RenderWorker worker;
+    worker.startThread();
+
+    for (const auto& job : jobs)
+    {
+        worker.postJob (*job.take, job.settings);
+        const auto result = waitForResult (worker);
+        ASSERT_NE (result, nullptr);
+
+        const auto direct = vesperon::renderSwell (**job.take, job.settings);
+        ASSERT_GT (direct.swell.getNumSamples(), 0);
+
+        for (const auto part : { &vesperon::dsp::RenderResult::swell, &vesperon::dsp::RenderResult::tail,
+                                  &vesperon::dsp::RenderResult::phrase })
+        {
+            const auto& a = (*result).*part;
+            const auto& b = direct.*part;
+            ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+            ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+
+            for (int c = 0; c < a.getNumChannels(); ++c)
+                EXPECT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()), 0);
+        }
+    }
+
+    // Watching a take keeps no hold on it.
+    EXPECT_TRUE (waitUntil ([&] { return mono.use_count() == 1; }));
 }
