@@ -2,7 +2,7 @@
 # Times the render tool against sox's reverse reverb on the same generated take and prints
 # the median of the pair-by-pair ratios (ours / sox). The two alternate (ours, sox, ours,
 # sox, ...), so a change in the load of a shared machine hits both sides of a pair alike.
-# Then the in-process medians of the Google Benchmark target (renders and the destruction
+# Then the in-process medians of the Google Benchmark target (renders, a take's resampling and the destruction
 # of a worker mid-render) and the heavy render's peak memory. Not part of the test suite.
 #   scripts/bench.sh [build-dir]     (default: build; builds the tools in Release)
 #   BENCH_RUNS=n pairs per comparison (default 11)
@@ -66,7 +66,7 @@ compare 'heavy/sox-pad16:' ours_heavy sox_pad16
 sox_pad16_ms=$reference_ms
 
 # In-process medians; the repetitions of the benchmarks are interleaved at random.
-"$bench" --benchmark_filter='renderDefault|renderHeavy|destroyMidRender' --benchmark_repetitions="$runs" \
+"$bench" --benchmark_filter='renderDefault|renderHeavy|destroyMidRender|resampleTake' --benchmark_repetitions="$runs" \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_format=csv 2> /dev/null > "$work/inprocess.csv"
 
@@ -78,6 +78,8 @@ printf 'render default: %.2f ms\n' "$(inprocess renderDefault)"
 printf 'render heavy: %.2f ms\n' "$(inprocess renderHeavy)"
 # What the user waits for after a knob turn, against sox's whole run in the same session.
 printf 'render heavy/sox-pad16 run: %.3f\n' "$(echo "$(inprocess renderHeavy) / $sox_pad16_ms" | bc -l)"
+# Done once per take at another rate than the session's, not once per render.
+printf 'resample a 10 s take 44.1 -> 48 kHz: %.2f ms\n' "$(inprocess resampleTake)"
 printf 'destroy mid-render: %.2f ms 30 ms in, %.2f ms 300 ms in\n' \
     "$(inprocess 'destroyMidRender/30/iterations:15/manual_time')" \
     "$(inprocess 'destroyMidRender/300/iterations:15/manual_time')"
