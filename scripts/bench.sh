@@ -2,8 +2,9 @@
 # Times the render tool against sox's reverse reverb on the same generated take and prints
 # the median of the pair-by-pair ratios (ours / sox). The two alternate (ours, sox, ours,
 # sox, ...), so a change in the load of a shared machine hits both sides of a pair alike.
-# Then the in-process medians of the Google Benchmark target (renders, a take's resampling and the destruction
-# of a worker mid-render) and the heavy render's peak memory. Not part of the test suite.
+# Then the in-process medians of the Google Benchmark target (renders, a take's resampling
+# and the destruction of a worker mid-render) and the heavy render's peak memory. Not part
+# of the test suite.
 #   scripts/bench.sh [build-dir]     (default: build; builds the tools in Release)
 #   BENCH_RUNS=n pairs per comparison (default 11)
 set -euo pipefail
