@@ -18,6 +18,15 @@ namespace
 
         return b;
     }
+
+    // The envelope's gain at every sample, read back from a swell of ones.
+    std::vector<float> freezeGains (const juce::AudioBuffer<float>& swell, float hold, double rate)
+    {
+        const auto envelope = computeFreezeEnvelope (swell, hold, rate);
+        auto ones = test::filledBuffer (1, swell.getNumSamples(), 1.0f);
+        applyFreezeEnvelope (ones, envelope);
+        return { ones.getReadPointer (0), ones.getReadPointer (0) + ones.getNumSamples() };
+    }
 }
 
 TEST (SwellModules, CurveExponent)
@@ -209,11 +218,11 @@ TEST (SwellModules, FreezeEnvelope)
 {
     const auto noise = test::noiseTake (0.5, 48000.0)->buffer;
 
-    const auto none = computeFreezeEnvelope (noise, 0.0f, 48000.0);
+    const auto none = freezeGains (noise, 0.0f, 48000.0);
     ASSERT_EQ (none.size(), (size_t) noise.getNumSamples());
     EXPECT_TRUE (std::all_of (none.begin(), none.end(), [] (float g) { return g == 1.0f; }));
 
-    const auto silentEnvelope = computeFreezeEnvelope (test::filledBuffer (2, 5000, 0.0f), 100.0f, 48000.0);
+    const auto silentEnvelope = freezeGains (test::filledBuffer (2, 5000, 0.0f), 100.0f, 48000.0);
     EXPECT_TRUE (std::all_of (silentEnvelope.begin(), silentEnvelope.end(), [] (float g) { return g == 1.0f; }));
 
     // A swell that is quiet until its last 120 ms is raised, at most 16 times, except at its start.
@@ -223,7 +232,7 @@ TEST (SwellModules, FreezeEnvelope)
         for (int i = 48000 - 5760; i < 48000; ++i)
             rising.setSample (c, i, 1.0f);
 
-    const auto env = computeFreezeEnvelope (rising, 100.0f, 48000.0);
+    const auto env = freezeGains (rising, 100.0f, 48000.0);
     EXPECT_NEAR (env[24000], 16.0f, 1.0e-4f);
     EXPECT_EQ (env[47999], 1.0f);
     EXPECT_LT (env[800], 16.0f);
@@ -240,7 +249,7 @@ TEST (SwellModules, FreezeEnvelope)
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (twoBlocks.getWritePointer (c, block), 1.0f, block);
 
-        const auto e = computeFreezeEnvelope (twoBlocks, 100.0f, rate);
+        const auto e = freezeGains (twoBlocks, 100.0f, rate);
         EXPECT_EQ (e.front(), 16.0f) << rate;
         EXPECT_EQ (e.back(), 1.0f) << rate;
         EXPECT_NEAR (e[(size_t) block], 8.5f, 1.0e-5f) << rate;
