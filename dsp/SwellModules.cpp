@@ -20,7 +20,7 @@ namespace
 
     // Per-sample values shared by every channel are worked out this many at a time, into
     // scratch on the stack that stays in the cache: no buffer the length of the swell.
-    constexpr int scratchLength = 2048;
+    constexpr int scratchLength = 4096;
 
     double percent (float value) noexcept
     {
@@ -54,6 +54,50 @@ namespace
             juce::FloatVectorOperations::multiply (channels[c] + first, gains, count);
     }
 
+    // SineSequence anchors afresh on the exact sine every this many values, so its stretches
+    // can be made apart, each by a sequence that starts where the stretch does.
+    constexpr int sineStretch = 1024;
+
+    // Values first .. first + count - 1 of SineSequence (start, step), where first is a
+    // whole number of stretches in: four stretches at a time, four chains of rotations that
+    // the processor overlaps, where one sequence is one chain.
+    void sineValues (double* out, double start, double step, long long first, int count) noexcept
+    {
+        jassert (first % sineStretch == 0);
+        constexpr int together = 4;
+
+        auto sequenceAt = [=] (long long anchored) { return SineSequence (start + (double) anchored * step, step); };
+
+        for (int done = 0; done < count; done += together * sineStretch)
+        {
+            double* const o = out + done;
+
+            if (count - done >= together * sineStretch)
+            {
+                auto a = sequenceAt (first + done), b = sequenceAt (first + done + sineStretch),
+                     c = sequenceAt (first + done + 2 * sineStretch), d = sequenceAt (first + done + 3 * sineStretch);
+
+                for (int k = 0; k < sineStretch; ++k)
+                {
+                    o[k] = a.next();
+                    o[k + sineStretch] = b.next();
+                    o[k + 2 * sineStretch] = c.next();
+                    o[k + 3 * sineStretch] = d.next();
+                }
+
+                continue;
+            }
+
+            for (int lane = 0; lane * sineStretch < count - done; ++lane)
+            {
+                auto sequence = sequenceAt (first + done + lane * sineStretch);
+
+                for (int k = lane * sineStretch; k < std::min (count - done, (lane + 1) * sineStretch); ++k)
+                    o[k] = sequence.next();
+            }
+        }
+    }
+
     // The per-sample arithmetic of the riser, the swell curve and the saturation, as plain
     // loops over one piece that vectorise.
 
@@ -73,7 +117,15 @@ namespace
     VESPERON_WIDE_VECTORS
     void powerGains (double* g, int first, int count, double denominator, double exponent) noexcept
     {
-        for (int k = 0; k < count; ++k)
+        const int half = count / 2;
+
+        for (int k = 0; k < half; ++k)
+        {
+            g[k] = powUnit ((double) (first + k) / denominator, exponent);
+            g[k + half] = powUnit ((double) (first + k + half) / denominator, exponent);
+        }
+
+        for (int k = 2 * half; k < count; ++k)
             g[k] = powUnit ((double) (first + k) / denominator, exponent);
     }
 
@@ -103,9 +155,13 @@ namespace
     // last sample and falls by one rate per sample. It never falls behind i (a rate is at
     // most 1), so the swell is read and written in place, from the start forwards. The
     // subtractions run from the end, so they are run twice: once to keep e where each
-    // run of positions begins, then run by run to make the positions and read them.
+    // stretch of positions begins, then stretch by stretch to make the positions and read
+    // them; the stretches of a run are independent then, so their chains of subtractions
+    // are run side by side.
     struct Riser
     {
+        static constexpr int stretch = scratchLength / 4;
+
         int n;
         double p, semitones;
 
@@ -116,11 +172,11 @@ namespace
             riserRates (rate, first, count, (double) (n - 1), p, semitones);
         }
 
-        // e before each run's last sample is taken; empty when called off.
-        std::vector<double> runTops (CancelCheck* check) const
+        // e before each stretch's last sample is taken; empty when called off.
+        std::vector<double> stretchTops (CancelCheck* check) const
         {
             const int runs = (n + scratchLength - 1) / scratchLength;
-            std::vector<double> tops ((size_t) runs);
+            std::vector<double> tops ((size_t) ((n + stretch - 1) / stretch));
             double rate[scratchLength];
             double e = (double) (n - 1);
 
@@ -133,23 +189,63 @@ namespace
                     return {};
 
                 workDone (check, count);
-                tops[(size_t) r] = e;
                 rates (rate, first, count);
 
-                for (int k = count - 1; k >= 0; --k)
-                    e -= rate[k];
+                for (int t = (count - 1) / stretch; t >= 0; --t)
+                {
+                    tops[(size_t) (first / stretch + t)] = e;
+
+                    for (int k = std::min (count, (t + 1) * stretch) - 1; k >= t * stretch; --k)
+                        e -= rate[k];
+                }
             }
 
             return tops;
+        }
+
+        // Positions from the rates, in place: stretch t of the run starts at e = top[t].
+        static void positions (double* position, int count, const double* top) noexcept
+        {
+            if (count == 4 * stretch)
+            {
+                double e0 = top[0], e1 = top[1], e2 = top[2], e3 = top[3];
+
+                for (int k = stretch - 1; k >= 0; --k)
+                {
+                    const double r0 = position[k], r1 = position[k + stretch];
+                    const double r2 = position[k + 2 * stretch], r3 = position[k + 3 * stretch];
+                    position[k] = std::max (e0, 0.0);
+                    position[k + stretch] = std::max (e1, 0.0);
+                    position[k + 2 * stretch] = std::max (e2, 0.0);
+                    position[k + 3 * stretch] = std::max (e3, 0.0);
+                    e0 -= r0;
+                    e1 -= r1;
+                    e2 -= r2;
+                    e3 -= r3;
+                }
+
+                return;
+            }
+
+            for (int t = 0; t * stretch < count; ++t)
+            {
+                double e = top[t];
+
+                for (int k = std::min (count, (t + 1) * stretch) - 1; k >= t * stretch; --k)
+                {
+                    const double rate = position[k];
+                    position[k] = std::max (e, 0.0);
+                    e -= rate;
+                }
+            }
         }
 
         void apply (const Channels& channels, const std::vector<double>& tops, CancelCheck* check) const noexcept
         {
             double position[scratchLength];
 
-            for (int r = 0; r < (int) tops.size(); ++r)
+            for (int first = 0; first < n && ! tops.empty(); first += scratchLength)
             {
-                const int first = r * scratchLength;
                 const int count = std::min (n - first, scratchLength);
 
                 if (cancelledBefore (check, (long long) count * channels.count()))
@@ -159,14 +255,7 @@ namespace
 
                 // The rates first, into the positions they make way for.
                 rates (position, first, count);
-                double e = tops[(size_t) r];
-
-                for (int k = count - 1; k >= 0; --k)
-                {
-                    const double rate = position[k];
-                    position[k] = std::max (e, 0.0);
-                    e -= rate;
-                }
+                positions (position, count, tops.data() + first / stretch);
 
                 for (int c = 0; c < channels.count(); ++c)
                 {
@@ -191,7 +280,9 @@ namespace
     }
 
     //==============================================================================
-    void swellCurve (const Channels& channels, int curve, float shape, double sampleRate, CancelCheck* check)
+    // Samples [begin, end) of every channel.
+    void swellCurve (const Channels& channels, int curve, float shape, double sampleRate, CancelCheck* check,
+                     int begin, int end)
     {
         const int n = channels.length();
         const double c = percent (shape);
@@ -204,9 +295,9 @@ namespace
         const double rushExponent = 8.0 * c + 2.0;
         const double bloomExponent = 3.0 * c + 1.5;
 
-        forEachPiece (n, std::max (1, channels.count()), check, [&] (long long from, long long to)
+        forEachPiece (end - begin, std::max (1, channels.count()), check, [&] (long long from, long long to)
         {
-            inScratchRuns (from, to, [&] (int first, int count)
+            inScratchRuns (begin + from, begin + to, [&] (int first, int count)
             {
                 double g[scratchLength];
 
@@ -373,13 +464,14 @@ namespace
 
         // cos (2 pi (n - 1 - i) / P), counted back from the swell's end.
         const bool shortPeriod = period < 1.0;
-        SineSequence cosine (shortPeriod ? 0.0 : (double) (n - 1) / period + 0.25, shortPeriod ? 0.0 : -1.0 / period);
+        const double start = (double) (n - 1) / period + 0.25, step = -1.0 / period;
 
         forEachPiece (n, channels.count(), check, [&] (long long from, long long to)
         {
             inScratchRuns (from, to, [&] (int first, int count)
             {
                 float g[scratchLength];
+                double cosine[scratchLength];
 
                 if (shortPeriod)
                 {
@@ -390,8 +482,10 @@ namespace
                 }
                 else
                 {
+                    sineValues (cosine, start, step, first, count);
+
                     for (int k = 0; k < count; ++k)
-                        g[k] = gainFor (cosine.next());
+                        g[k] = gainFor (cosine[k]);
                 }
 
                 multiplyBy (channels, g, first, count);
@@ -459,20 +553,20 @@ namespace
     int freezeBlockLength (double sampleRate) noexcept { return std::max (16, (int) (0.03 * sampleRate)); }
     int freezeBlockCount (int n, int block) noexcept { return std::max (1, (n + block - 1) / block); }
 
-    // Adds the squares of each block's samples to its sum, channel after channel, as one
-    // running sum per block takes them; four blocks at a time where they are whole, as four
-    // chains of additions the processor can overlap.
-    bool addBlockSquares (std::vector<double>& sums, const Channels& channels, int block, CancelCheck* check) noexcept
+    // Adds the squares of the samples of blocks [firstBlock, endBlock) to each block's sum,
+    // channel after channel, as one running sum per block takes them; four blocks at a time
+    // where they are whole, as four chains of additions the processor can overlap.
+    bool addBlockSquares (std::vector<double>& sums, const Channels& channels, int block, int firstBlock, int endBlock,
+                          CancelCheck* check) noexcept
     {
         const int n = channels.length();
-        const int numBlocks = (int) sums.size();
         constexpr int together = 4;
 
-        for (int k = 0; k < numBlocks; k += together)
+        for (int k = firstBlock; k < endBlock; k += together)
         {
             const int start = k * block;
 
-            if (k + together <= numBlocks && start + together * block <= n && together * block <= maxWorkBetweenCancelChecks)
+            if (k + together <= endBlock && start + together * block <= n && together * block <= maxWorkBetweenCancelChecks)
             {
                 for (int c = 0; c < channels.count(); ++c)
                 {
@@ -497,7 +591,7 @@ namespace
                 continue;
             }
 
-            for (int j = k; j < std::min (numBlocks, k + together); ++j)
+            for (int j = k; j < std::min (endBlock, k + together); ++j)
             {
                 const int first = j * block;
                 const int count = std::max (0, std::min (block, n - first));
@@ -556,27 +650,57 @@ namespace
         const int block = freezeBlockLength (sampleRate);
         std::vector<double> sums ((size_t) freezeBlockCount (n, block), 0.0);
 
-        if (! addBlockSquares (sums, channels, block, check))
+        if (! addBlockSquares (sums, channels, block, 0, (int) sums.size(), check))
             return {};
 
         return freezeFromSums (sums, n, block, channels.count(), hold);
     }
 
-    // The gain at sample first + k: a straight line between block centres, which sit half
-    // a block in (half a sample off a whole index whenever the block length is odd).
-    VESPERON_WIDE_VECTORS
-    void freezeGains (float* g, int first, int count, const double* gains, int block, int numBlocks) noexcept
+    // The gain at sample s: a straight line from the centre of the block u (s) lies in to the
+    // next centre. Centres sit half a block in, which is half a sample off a whole index
+    // whenever the block length is odd (44.1 kHz gives 1323 samples).
+    struct FreezeLine
     {
-        const double half = (double) block / 2.0;
-        const double last = (double) (numBlocks - 1);
+        double half, block, last;
 
+        double u (int s) const noexcept { return clampTo (((double) s - half) / block, 0.0, last); }
+    };
+
+    // Samples first .. first + count - 1, all between the same two centres.
+    VESPERON_WIDE_VECTORS
+    void freezeSegment (float* g, int first, int count, FreezeLine line, int b, double a, double next) noexcept
+    {
         for (int k = 0; k < count; ++k)
+            g[k] = (float) (a + (next - a) * (line.u (first + k) - (double) b));
+    }
+
+    void freezeGains (float* g, int first, int count, const FreezeEnvelope& envelope) noexcept
+    {
+        const int numBlocks = (int) envelope.gains.size();
+        const FreezeLine line { (double) envelope.block / 2.0, (double) envelope.block, (double) (numBlocks - 1) };
+        auto blockAt = [&line] (int s) { return (int) line.u (s); };   // never falls as s grows
+        const int end = first + count;
+
+        for (int s = first; s < end;)
         {
-            const double u = clampTo (((double) (first + k) - half) / (double) block, 0.0, last);
-            const int b = (int) u;
-            const double a = gains[b];
-            const double next = gains[std::min (b + 1, numBlocks - 1)];
-            g[k] = (float) (a + (next - a) * (u - (double) b));
+            const int b = blockAt (s);
+            int stop = end;
+
+            if (b < numBlocks - 1)
+            {
+                // The first sample past the next centre, found with the same arithmetic.
+                stop = (int) clampTo (std::ceil ((double) (b + 1) * line.block + line.half), (double) s + 1.0, (double) end);
+
+                while (stop > s + 1 && blockAt (stop - 1) > b)
+                    --stop;
+
+                while (stop < end && blockAt (stop) <= b)
+                    ++stop;
+            }
+
+            freezeSegment (g + (s - first), s, stop - s, line, b, envelope.gains[(size_t) b],
+                           envelope.gains[(size_t) std::min (b + 1, numBlocks - 1)]);
+            s = stop;
         }
     }
 
@@ -590,74 +714,114 @@ namespace
             inScratchRuns (from, to, [&] (int first, int count)
             {
                 float g[scratchLength];
-                freezeGains (g, first, count, envelope.gains.data(), envelope.block, (int) envelope.gains.size());
+                freezeGains (g, first, count, envelope);
                 multiplyBy (channels, g, first, count);
             });
         });
     }
 
     //==============================================================================
-    // What the two threads of a stereo chain hand each other; each value is posted once,
-    // under the mutex, and only read once posted.
+    // The peak of samples [begin, end) over every channel, as peakLevel takes it.
+    float peakOf (const Channels& channels, int begin, int end) noexcept
+    {
+        float peak = 0.0f;
+
+        for (int c = 0; c < channels.count(); ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c] + begin, end - begin);
+            peak = std::max (peak, juce::jmax (range.getStart(), -range.getStart(), range.getEnd(), -range.getEnd()));
+        }
+
+        return peak;
+    }
+
+    // What the two threads of a stereo chain hand each other. Both post at the same points of
+    // the chain, in the same order, so the n-th post of one side answers the n-th of the
+    // other; a post is written under the mutex and never changes after.
     struct Meeting
     {
+        struct Post
+        {
+            float peak = 0.0f;
+            std::vector<double> values;
+        };
+
+        static constexpr int maxPosts = 8;
+
         std::mutex mutex;
         std::condition_variable changed;
         CancelFlag abandon { false };   // the left thread calls the right one off through it
         bool gone[2] {};
+        int posted[2] {};
+        std::array<std::array<Post, maxPosts>, 2> posts;
 
-        std::vector<double> riserTops;   // from the left
-        bool riserTopsPosted = false;
-        float peaks[2] {};
-        bool peakPosted[2] {};
-        std::vector<double> freezeSums;   // the left channel's part, from the left
-        bool freezeSumsPosted = false;
-        FreezeEnvelope envelope;   // from the right, made from both channels
-        bool envelopePosted = false;
-
-        template <typename Write>
-        void post (Write&& write)
+        // Returns the index of the post.
+        int post (int side, Post mine)
         {
+            int index = 0;
+
             {
                 const std::lock_guard<std::mutex> lock (mutex);
-                write();
+                index = posted[side];
+                jassert (index < maxPosts);
+                posts[(size_t) side][(size_t) index] = std::move (mine);
+                posted[side] = index + 1;
             }
 
             changed.notify_all();
+            return index;
         }
 
-        // Waits until ready() holds; false when it never will: the other side has gone
-        // without posting it, or this side is called off.
-        template <typename Ready>
-        bool await (int side, const CancelCheck& check, Ready&& ready)
+        // The other side's post of that index, once it is there; nullptr when it never will
+        // be: the other side has gone without it, or this side is called off.
+        const Post* await (int side, int index, const CancelCheck& check)
         {
             std::unique_lock<std::mutex> lock (mutex);
-            changed.wait (lock, [&] { return ready() || gone[1 - side] || check.flagRaised(); });
-            return ready();
+            changed.wait (lock, [&] { return posted[1 - side] > index || gone[1 - side] || check.flagRaised(); });
+            return posted[1 - side] > index ? &posts[(size_t) (1 - side)][(size_t) index] : nullptr;
+        }
+
+        // Posts and waits for the other side's answer.
+        const Post* exchange (int side, Post mine, const CancelCheck& check)
+        {
+            return await (side, post (side, std::move (mine)), check);
         }
 
         // However a side leaves, it says so, so the other never waits for it in vain.
         void leave (int side, bool callOff)
         {
-            post ([&]
             {
+                const std::lock_guard<std::mutex> lock (mutex);
                 gone[side] = true;
 
                 if (callOff)
                     abandon.store (true);
-            });
+            }
+
+            changed.notify_all();
         }
     };
 
-    // The module chain as one thread runs it: over every channel (no meeting), or over one
-    // channel of a stereo swell, meeting the other channel's thread for the shared values.
+    // The module chain as one thread runs it: over every channel (no meeting), or as one of
+    // two threads of a stereo swell. Those take a channel each where every sample of a
+    // channel depends on the channel alone (and on values both work out alike), and a share
+    // of the time, over both channels, where the gains are a costly function of time alone
+    // (the swell curve) or the shared value is taken over both channels (the peak, the
+    // freeze's block levels); they meet wherever the one changes to the other.
     class Chain
     {
     public:
-        Chain (juce::AudioBuffer<float>& buffer, int firstChannel, const RenderSettings& settings, CancelCheck& checkToUse,
-               Meeting* meetingToUse) noexcept
-            : channels { buffer, firstChannel }, s (settings), check (checkToUse), meeting (meetingToUse), side (firstChannel)
+        Chain (juce::AudioBuffer<float>& ownChannels, int firstChannel, juce::AudioBuffer<float>& allChannels,
+               const RenderSettings& settings, CancelCheck& checkToUse, Meeting* meetingToUse) noexcept
+            : channels { ownChannels, firstChannel }, all { allChannels, 0 }, s (settings), check (checkToUse),
+              meeting (meetingToUse), side (firstChannel),
+              block (freezeBlockLength (settings.sampleRate)), numBlocks (freezeBlockCount (ownChannels.getNumSamples(), block))
         {
+            // The share of the time: whole freeze blocks, so each thread measures what it wrote.
+            const int n = channels.length();
+            const int half = std::min (n, numBlocks / 2 * block);
+            timeFrom = meeting == nullptr || side == 0 ? 0 : half;
+            timeTo = meeting == nullptr || side == 1 ? n : half;
         }
 
         // True when every module has run.
@@ -674,16 +838,8 @@ namespace
                 switch (id)
                 {
                     case 0:
-                        if (s.riserOn && ! riser())
-                            return false;
-
-                        swellCurve (channels, s.curve, s.shape, sr, &check);
-
-                        if (! normalise())
-                            return false;
-
                         // What the freeze holds up is measured here, unless it has already run.
-                        if (s.freezeOn && ! freezeApplied && ! measureFreeze())
+                        if ((s.riserOn && ! riser()) || ! curveAndNormalise (s.freezeOn && ! freezeApplied))
                             return false;
                         break;
 
@@ -696,15 +852,10 @@ namespace
                     case 6:
                         if (s.freezeOn)
                         {
-                            if (! measured && ! measureFreeze())
+                            if (envelope.empty() && ! (meetBeforeTimeShare() && measureFreeze()))
                                 return false;
 
-                            const auto* gains = envelopeInHand();
-
-                            if (gains == nullptr)
-                                return false;
-
-                            freeze (channels, *gains, &check);
+                            freeze (channels, envelope, &check);
                             freezeApplied = true;
                         }
                         break;
@@ -717,13 +868,20 @@ namespace
         }
 
     private:
-        Channels channels;
+        Channels channels, all;
         const RenderSettings& s;
         CancelCheck& check;
         Meeting* const meeting;
-        const int side;
-        FreezeEnvelope envelope;   // on one thread
-        bool measured = false;
+        const int side, block, numBlocks;
+        int timeFrom = 0, timeTo = 0;
+        FreezeEnvelope envelope;
+
+        // Both threads have finished with their channels before either works on its share
+        // of the time (and the other way round).
+        bool meetBeforeTimeShare()
+        {
+            return meeting == nullptr || meeting->exchange (side, {}, check) != nullptr;
+        }
 
         bool riser()
         {
@@ -736,95 +894,98 @@ namespace
 
             if (meeting == nullptr)
             {
-                const auto tops = rise.runTops (&check);
-                rise.apply (channels, tops, &check);
+                rise.apply (channels, rise.stretchTops (&check), &check);
                 return true;
             }
 
-            // The subtractions are one chain, run once, on the left.
+            // The subtractions are one chain, run once, on the left; the right waits for it.
+            const std::vector<double>* tops = nullptr;
+
             if (side == 0)
             {
-                auto tops = rise.runTops (&check);
+                Meeting::Post mine;
+                mine.values = rise.stretchTops (&check);
 
-                if (tops.empty())
+                if (mine.values.empty())
                     return false;
 
-                meeting->post ([&] { meeting->riserTops = std::move (tops); meeting->riserTopsPosted = true; });
+                tops = &meeting->posts[0][(size_t) meeting->post (side, std::move (mine))].values;
             }
-            else if (! meeting->await (side, check, [this] { return meeting->riserTopsPosted; }))
+            else
             {
-                return false;
+                const auto index = meeting->post (side, {});
+                const auto* left = meeting->await (side, index, check);
+
+                if (left == nullptr)
+                    return false;
+
+                tops = &left->values;
             }
 
-            rise.apply (channels, meeting->riserTops, &check);
+            rise.apply (channels, *tops, &check);
             return true;
         }
 
-        // To 0.9 of the peak over both channels, as normaliseToPeak takes it.
-        bool normalise()
+        // The curve, then to 0.9 of the peak over both channels, each thread over its share
+        // of the time; then the freeze's measure, or a meeting that hands the channels back.
+        bool curveAndNormalise (bool measure)
         {
-            float peak = peakLevel (channels.buffer);
+            if (! meetBeforeTimeShare())
+                return false;
+
+            swellCurve (all, s.curve, s.shape, s.sampleRate, &check, timeFrom, timeTo);
+            float peak = peakOf (all, timeFrom, timeTo);
 
             if (meeting != nullptr)
             {
-                meeting->post ([&] { meeting->peaks[side] = peak; meeting->peakPosted[side] = true; });
+                Meeting::Post mine;
+                mine.peak = peak;
+                const auto* other = meeting->exchange (side, std::move (mine), check);
 
-                if (! meeting->await (side, check, [this] { return meeting->peakPosted[1 - side]; }))
+                if (other == nullptr)
                     return false;
 
-                peak = std::max (meeting->peaks[0], meeting->peaks[1]);
+                peak = std::max (peak, other->peak);
             }
 
             if (peak > 1.0e-7f)
-                applyGain (channels.buffer, 0.9f / peak);
+                for (int c = 0; c < all.count(); ++c)
+                    juce::FloatVectorOperations::multiply (all[c] + timeFrom, 0.9f / peak, timeTo - timeFrom);
 
-            return true;
+            if (measure)
+                return measureFreeze();
+
+            return meetBeforeTimeShare();
         }
 
-        // A block's sum runs over the left channel, then on over the right, so the left
-        // thread hands its sums to the right one, which makes the envelope for both.
+        // Each thread sums the blocks of its share of the time over both channels; both make
+        // the envelope from all the sums. Meeting for them hands the channels back too.
         bool measureFreeze()
         {
-            measured = true;
-
-            if (meeting == nullptr)
-            {
-                envelope = vesperon::measureFreeze (channels, s.freezeHold, s.sampleRate, &check);
-                return ! envelope.empty();
-            }
-
             const int n = channels.length();
-            const int block = freezeBlockLength (s.sampleRate);
+            std::vector<double> sums ((size_t) numBlocks, 0.0);
+            const int firstBlock = timeFrom / block;
+            const int endBlock = timeTo == n ? numBlocks : timeTo / block;
 
-            if (side == 0)
-            {
-                std::vector<double> sums ((size_t) freezeBlockCount (n, block), 0.0);
-
-                if (! addBlockSquares (sums, channels, block, &check))
-                    return false;
-
-                meeting->post ([&] { meeting->freezeSums = std::move (sums); meeting->freezeSumsPosted = true; });
-                return true;
-            }
-
-            if (! meeting->await (side, check, [this] { return meeting->freezeSumsPosted; })
-                || ! addBlockSquares (meeting->freezeSums, channels, block, &check))
+            if (! addBlockSquares (sums, all, block, firstBlock, endBlock, &check))
                 return false;
 
-            auto made = freezeFromSums (meeting->freezeSums, n, block, 2, s.freezeHold);
-            meeting->post ([&] { meeting->envelope = std::move (made); meeting->envelopePosted = true; });
+            if (meeting != nullptr)
+            {
+                Meeting::Post mine;
+                mine.values = sums;
+                const auto* other = meeting->exchange (side, std::move (mine), check);
+
+                if (other == nullptr)
+                    return false;
+
+                for (int k = 0; k < numBlocks; ++k)
+                    if (k < firstBlock || k >= endBlock)
+                        sums[(size_t) k] = other->values[(size_t) k];
+            }
+
+            envelope = freezeFromSums (sums, n, block, all.count(), s.freezeHold);
             return true;
-        }
-
-        const FreezeEnvelope* envelopeInHand()
-        {
-            if (meeting == nullptr)
-                return &envelope;
-
-            if (side == 0 && ! meeting->await (side, check, [this] { return meeting->envelopePosted; }))
-                return nullptr;
-
-            return &meeting->envelope;
         }
     };
 
@@ -852,13 +1013,13 @@ void applyPitchRiser (juce::AudioBuffer<float>& swell, float pitch, float curve,
         return;
 
     const auto rise = makeRiser (n, pitch, curve);
-    const auto tops = rise.runTops (check);
+    const auto tops = rise.stretchTops (check);
     rise.apply ({ swell, 0 }, tops, check);
 }
 
 void applySwellCurve (juce::AudioBuffer<float>& swell, int curve, float shape, double sampleRate, CancelCheck* check)
 {
-    swellCurve ({ swell, 0 }, curve, shape, sampleRate, check);
+    swellCurve ({ swell, 0 }, curve, shape, sampleRate, check, 0, swell.getNumSamples());
 }
 
 void applySaturation (juce::AudioBuffer<float>& swell, float drive, float mix, CancelCheck* check) noexcept
@@ -909,11 +1070,12 @@ void applySwellModules (juce::AudioBuffer<float>& swell, const RenderSettings& s
     if (swell.getNumChannels() == 2 && check.helperThreadsAllowed() && worthTwoThreads (swell, s)
         && std::fegetenv (&floatingPoint) == 0)
     {
-        // Each thread has a buffer of its own over its channel: a juce::AudioBuffer marks
-        // itself not clear whenever a write pointer is taken, which two threads must not
-        // do to one buffer.
+        // Each thread has buffers of its own over the swell's channels: a juce::AudioBuffer
+        // marks itself not clear whenever a write pointer is taken, which two threads must
+        // not do to one buffer.
+        const int n = swell.getNumSamples();
         float* const* data = swell.getArrayOfWritePointers();
-        juce::AudioBuffer<float> left (data, 1, swell.getNumSamples()), right (data + 1, 1, swell.getNumSamples());
+        juce::AudioBuffer<float> left (data, 1, n), right (data + 1, 1, n), leftAll (data, 2, n), rightAll (data, 2, n);
         Meeting meeting;
         CancelCheck rightCheck = check.forOtherThread (&meeting.abandon);
         bool rightFailed = false;
@@ -927,7 +1089,7 @@ void applySwellModules (juce::AudioBuffer<float>& swell, const RenderSettings& s
 
                 try
                 {
-                    Chain (right, 1, s, rightCheck, &meeting).run();
+                    Chain (right, 1, rightAll, s, rightCheck, &meeting).run();
                 }
                 catch (...)
                 {
@@ -948,7 +1110,7 @@ void applySwellModules (juce::AudioBuffer<float>& swell, const RenderSettings& s
 
             try
             {
-                complete = Chain (left, 0, s, check, &meeting).run();
+                complete = Chain (left, 0, leftAll, s, check, &meeting).run();
             }
             catch (...)
             {
@@ -968,7 +1130,7 @@ void applySwellModules (juce::AudioBuffer<float>& swell, const RenderSettings& s
         }
     }
 
-    Chain (swell, 0, s, check, nullptr).run();
+    Chain (swell, 0, swell, s, check, nullptr).run();
 }
 
 } // namespace vesperon
