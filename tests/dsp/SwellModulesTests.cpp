@@ -1,4 +1,5 @@
 #include "BufferHelpers.h"
+#include "DspMath.h"
 #include "SwellModules.h"
 #include "TestSignals.h"
 
@@ -172,6 +173,23 @@ TEST (SwellModules, TremoloIsLockedToTheSwellEnd)
         EXPECT_FLOAT_EQ (b.getSample (0, n - 1), 1.0f) << c.rate;
         EXPECT_NEAR (b.getSample (1, n - 1 - (int) std::lround (period / 2)), 0.4f, 1.0e-3f) << c.rate;
     }
+
+    // The cosine is one SineSequence counted back from the end, exactly, however the work is
+    // cut up (a length that is no whole number of the sequence's stretches).
+    const int odd = 50001;
+    auto b = test::filledBuffer (2, odd, 1.0f);
+    applyTremolo (b, 4, 60.0f, 120.0, 48000.0);
+    const double period = 0.5 / 3.0 * 48000.0;
+    SineSequence cosine ((double) (odd - 1) / period + 0.25, -1.0 / period);
+    int differing = 0;
+
+    for (int i = 0; i < odd; ++i)
+    {
+        const auto gain = (float) (1.0 - 0.6 * (0.5 - 0.5 * cosine.next()));
+        differing += (int) (b.getSample (0, i) != gain) + (int) (b.getSample (1, i) != gain);
+    }
+
+    EXPECT_EQ (differing, 0);
 
     // A tempo far beyond any host's still gives finite gains.
     auto fast = ones;
