@@ -27,8 +27,8 @@ namespace
         return clampTo ((double) value, 0.0, 100.0) / 100.0;
     }
 
-    // The modules work on a buffer of some of the swell's channels: all of them, or the one
-    // channel of a thread. `first` is the swell's index of its channel 0, which decides the
+    // The modules work on a buffer of some of the swell's channels: all of them, or one of
+    // them. `first` is the swell's index of its channel 0, which decides the
     // side of the stereo modulation and which channels the sweep filters.
     struct Channels
     {
@@ -58,24 +58,36 @@ namespace
     // can be made apart, each by a sequence that starts where the stretch does.
     constexpr int sineStretch = 1024;
 
-    // Values first .. first + count - 1 of SineSequence (start, step), where first is a
-    // whole number of stretches in: four stretches at a time, four chains of rotations that
-    // the processor overlaps, where one sequence is one chain.
+    // Values first .. first + count - 1 of SineSequence (start, step): four stretches at a
+    // time, four chains of rotations that the processor overlaps, where one sequence is one
+    // chain.
     void sineValues (double* out, double start, double step, long long first, int count) noexcept
     {
-        jassert (first % sineStretch == 0);
         constexpr int together = 4;
-
         auto sequenceAt = [=] (long long anchored) { return SineSequence (start + (double) anchored * step, step); };
+        int done = 0;
 
-        for (int done = 0; done < count; done += together * sineStretch)
+        // Up to the first whole stretch, from where that stretch is anchored.
+        if (const auto anchored = first / sineStretch * sineStretch; anchored != first)
+        {
+            auto sequence = sequenceAt (anchored);
+
+            for (auto i = anchored; i < first; ++i)
+                sequence.next();
+
+            for (done = 0; done < count && first + done < anchored + sineStretch; ++done)
+                out[done] = sequence.next();
+        }
+
+        for (; done < count; done += together * sineStretch)
         {
             double* const o = out + done;
+            const auto from = first + done;
 
             if (count - done >= together * sineStretch)
             {
-                auto a = sequenceAt (first + done), b = sequenceAt (first + done + sineStretch),
-                     c = sequenceAt (first + done + 2 * sineStretch), d = sequenceAt (first + done + 3 * sineStretch);
+                auto a = sequenceAt (from), b = sequenceAt (from + sineStretch),
+                     c = sequenceAt (from + 2 * sineStretch), d = sequenceAt (from + 3 * sineStretch);
 
                 for (int k = 0; k < sineStretch; ++k)
                 {
@@ -90,7 +102,7 @@ namespace
 
             for (int lane = 0; lane * sineStretch < count - done; ++lane)
             {
-                auto sequence = sequenceAt (first + done + lane * sineStretch);
+                auto sequence = sequenceAt (from + lane * sineStretch);
 
                 for (int k = lane * sineStretch; k < std::min (count - done, (lane + 1) * sineStretch); ++k)
                     o[k] = sequence.next();
@@ -117,15 +129,7 @@ namespace
     VESPERON_WIDE_VECTORS
     void powerGains (double* g, int first, int count, double denominator, double exponent) noexcept
     {
-        const int half = count / 2;
-
-        for (int k = 0; k < half; ++k)
-        {
-            g[k] = powUnit ((double) (first + k) / denominator, exponent);
-            g[k + half] = powUnit ((double) (first + k + half) / denominator, exponent);
-        }
-
-        for (int k = 2 * half; k < count; ++k)
+        for (int k = 0; k < count; ++k)
             g[k] = powUnit ((double) (first + k) / denominator, exponent);
     }
 

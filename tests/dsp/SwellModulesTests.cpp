@@ -175,9 +175,10 @@ TEST (SwellModules, TremoloIsLockedToTheSwellEnd)
     }
 
     // The cosine is one SineSequence counted back from the end, exactly, however the work is
-    // cut up (a length that is no whole number of the sequence's stretches).
+    // cut up (a length that is no whole number of the sequence's stretches; three channels,
+    // whose pieces start part-way into one).
     const int odd = 50001;
-    auto b = test::filledBuffer (2, odd, 1.0f);
+    auto b = test::filledBuffer (3, odd, 1.0f);
     applyTremolo (b, 4, 60.0f, 120.0, 48000.0);
     const double period = 0.5 / 3.0 * 48000.0;
     SineSequence cosine ((double) (odd - 1) / period + 0.25, -1.0 / period);
@@ -186,7 +187,8 @@ TEST (SwellModules, TremoloIsLockedToTheSwellEnd)
     for (int i = 0; i < odd; ++i)
     {
         const auto gain = (float) (1.0 - 0.6 * (0.5 - 0.5 * cosine.next()));
-        differing += (int) (b.getSample (0, i) != gain) + (int) (b.getSample (1, i) != gain);
+        for (int c = 0; c < 3; ++c)
+            differing += (int) (b.getSample (c, i) != gain);
     }
 
     EXPECT_EQ (differing, 0);
