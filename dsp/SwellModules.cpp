@@ -423,9 +423,15 @@ namespace
             float* const data = channels[c];
             SineSequence lfo (channels.first + c == 0 ? 0.0 : 0.25, cyclesPerSample);   // the right side a quarter cycle on
 
+            // From here on every delay reads at or after the first sample, where the floor is
+            // the truncation and no read falls before the start.
+            const int reachBack = (int) std::ceil (base + swing) + 1;
+
             if (! forEachPiece (n, 1, check, [&] (long long from, long long to)
                 {
-                    for (auto j = (int) from; j < (int) to; ++j)
+                    auto j = (int) from;
+
+                    for (; j < std::min ((int) to, reachBack); ++j)
                     {
                         const float x = data[j];
                         ring[(size_t) (j & mask)] = x;
@@ -435,6 +441,19 @@ namespace
                         const int k = floorToInt (pos);
                         const float a = k < 0 ? 0.0f : ring[(size_t) (k & mask)];
                         const float b = k + 1 < 0 ? 0.0f : ring[(size_t) ((k + 1) & mask)];
+                        data[j] = (float) (0.5 * ((double) x + (double) a + (double) (b - a) * (pos - (double) k)));
+                    }
+
+                    for (; j < (int) to; ++j)
+                    {
+                        const float x = data[j];
+                        ring[(size_t) (j & mask)] = x;
+
+                        const double delay = base + (lfo.next() + 1.0) * swing * 0.5;
+                        const double pos = (double) j - delay;
+                        const auto k = (unsigned) pos;
+                        const float a = ring[k & (unsigned) mask];
+                        const float b = ring[(k + 1) & (unsigned) mask];
                         data[j] = (float) (0.5 * ((double) x + (double) a + (double) (b - a) * (pos - (double) k)));
                     }
                 }))
