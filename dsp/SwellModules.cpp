@@ -380,8 +380,8 @@ namespace
                     const double cutoff = fc < 10.0 ? 10.0 : std::min (fc, 0.45 * sampleRate);
                     const double g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
 
-                    for (auto& stage : stages)
-                        stage.setG (g);
+                    for (int c = 0; c < count; ++c)
+                        stages[(size_t) c].setG (g);
                 }
 
                 const int stop = std::min ((int) end, (i | 15) + 1);
