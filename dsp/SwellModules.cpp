@@ -961,9 +961,7 @@ namespace
 
             if (meeting != nullptr)
             {
-                Meeting::Post mine;
-                mine.peak = peak;
-                const auto* other = meeting->exchange (side, std::move (mine), check);
+                const auto* other = meeting->exchange (side, { peak, {} }, check);
 
                 if (other == nullptr)
                     return false;
@@ -995,9 +993,7 @@ namespace
 
             if (meeting != nullptr)
             {
-                Meeting::Post mine;
-                mine.values = sums;
-                const auto* other = meeting->exchange (side, std::move (mine), check);
+                const auto* other = meeting->exchange (side, { 0.0f, sums }, check);
 
                 if (other == nullptr)
                     return false;

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 using namespace vesperon;
 
 namespace
@@ -117,22 +114,7 @@ TEST (ModuleChain, CalledOffAtAnyPointLeavesNoThreadWaiting)
         {
             CancelFlag flag { false };
             CancelCheck check (&flag);
-            std::atomic<bool> started { false };
-
-            std::thread caller ([&]
-            {
-                while (! started)
-                    std::this_thread::yield();
-
-                for (int k = 0; k < i * i * 20; ++k)
-                    std::this_thread::yield();
-
-                flag.store (true);
-            });
-
-            started = true;
-            chained (swell, s, true, check);
-            caller.join();
+            test::raiseFlagDuring (flag, i * i * 20, [&] { chained (swell, s, true, check); });
 
             EXPECT_LE (check.longestStretch(), maxWorkBetweenCancelChecks) << order << " " << i;
         }
