@@ -769,6 +769,8 @@ namespace
             std::vector<double> values;
         };
 
+        // A side posts at most six times: the riser's, two meetings and the peak in the
+        // curve's slot, and a meeting and the freeze's sums in one slot or the other.
         static constexpr int maxPosts = 8;
 
         std::mutex mutex;
