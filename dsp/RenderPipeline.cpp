@@ -199,45 +199,10 @@ namespace
             normaliseToPeak (swell, 0.9f);
 
             // 8. Modules in the user's order.
-            std::vector<float> freezeEnvelope;
+            applySwellModules (swell, s, check);
 
-            for (const int id : s.moduleOrder)
-            {
-                if (cancelled())
-                    return;
-
-                switch (id)
-                {
-                    case 0:
-                        if (s.riserOn)
-                            applyPitchRiser (swell, s.riserPitch, s.riserCurve, &check);
-
-                        applySwellCurve (swell, s.curve, s.shape, sr, &check);
-                        normaliseToPeak (swell, 0.9f);
-
-                        if (s.freezeOn)
-                            freezeEnvelope = computeFreezeEnvelope (swell, s.freezeHold, sr, &check);
-                        break;
-
-                    case 1: if (s.satOn) applySaturation (swell, s.satDrive, s.satMix, &check); break;
-                    case 2: if (s.sweepOn) applyFilterSweep (swell, s.sweepFrom, s.sweepCurve, sr, &check); break;
-                    case 3: if (s.modOn) applyModulation (swell, s.modRate, s.modDepth, sr, &check); break;
-                    case 4: if (s.tremOn) applyTremolo (swell, s.tremRate, s.tremDepth, s.bpm, sr, &check); break;
-                    case 5: if (s.gateOn) applyGate (swell, s.gatePattern, s.gateRate, s.bpm, sr, &check); break;
-
-                    case 6:
-                        if (s.freezeOn)
-                        {
-                            if (freezeEnvelope.empty())
-                                freezeEnvelope = computeFreezeEnvelope (swell, s.freezeHold, sr, &check);
-
-                            applyEnvelope (swell, freezeEnvelope);
-                        }
-                        break;
-
-                    default: break;
-                }
-            }
+            if (cancelled())
+                return;
 
             // 9. Re-verb; its spill joins the tail only when the tail is on.
             juce::AudioBuffer<float> tailAccumulator (2, 0);

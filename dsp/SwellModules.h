@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CancelFlag.h"
+#include "RenderTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -39,8 +40,29 @@ void applyTremolo (juce::AudioBuffer<float>& swell, int rate, float depth, doubl
 void applyGate (juce::AudioBuffer<float>& swell, int pattern, int rate, double bpm, double sampleRate,
                CancelCheck* check = nullptr) noexcept;
 
-// Per-sample gains that hold the swell up near `hold` % of its level at the phrase.
-std::vector<float> computeFreezeEnvelope (const juce::AudioBuffer<float>& swell, float hold, double sampleRate,
-                                          CancelCheck* check = nullptr);
+// Gains that hold the swell up near `hold` % of its level at the phrase: one per block of
+// 30 ms, measured over every channel, and in between a straight line from one block's
+// centre to the next. Empty when the work was called off.
+struct FreezeEnvelope
+{
+    int length = 0;               // the samples it covers
+    int block = 0;                // samples per block
+    std::vector<double> gains;    // one per block
+
+    bool empty() const noexcept { return gains.empty(); }
+};
+
+FreezeEnvelope computeFreezeEnvelope (const juce::AudioBuffer<float>& swell, float hold, double sampleRate,
+                                      CancelCheck* check = nullptr);
+
+// Sample i of every channel times the envelope's gain there, as far as both reach.
+void applyFreezeEnvelope (juce::AudioBuffer<float>& swell, const FreezeEnvelope& envelope, CancelCheck* check = nullptr) noexcept;
+
+// Every module in the settings' order, as the render runs them; the first module's slot
+// holds the riser, the swell curve and a normalisation to 0.9, after which the freeze
+// measures what it will hold up. A stereo swell whose check allows helper threads is worked
+// on two threads, one per channel, which meet only where a value needs both channels; the
+// result is bit-identical to one thread's.
+void applySwellModules (juce::AudioBuffer<float>& swell, const RenderSettings& settings, CancelCheck& check);
 
 } // namespace vesperon

@@ -1,6 +1,7 @@
 // vesperon_render <in.wav> <out.wav> [default|heavy] [key=value ...]
 // Renders one swell from a WAV file and writes it as a 24-bit WAV. Keys: type, sync,
-// bpm, lengthms, tail, reverb, gap, width, level, modules (all or none).
+// bpm, lengthms, tail, reverb, gap, width, level, modules (all or none), order (module
+// tokens joined by ",", as stored).
 #include "BenchSettings.h"
 #include "RenderPipeline.h"
 
@@ -26,6 +27,8 @@ namespace
         else if (key == "level") s.level = value.getFloatValue();
         else if (key == "modules")
             s.riserOn = s.satOn = s.sweepOn = s.modOn = s.tremOn = s.gateOn = s.freezeOn = (value == "all");
+        else if (key == "order")
+            s.moduleOrder = vesperon::parseModuleOrder (value);
         else
             return false;
 

@@ -70,8 +70,9 @@ namespace
                            signalSamples });
         cases.push_back ({ "gate", [] (juce::AudioBuffer<float>& b, CancelCheck& check) { applyGate (b, 0xA5A5, 1, 120.0, rate, &check); },
                            signalSamples });
-        cases.push_back ({ "freeze envelope", [] (juce::AudioBuffer<float>& b, CancelCheck& check) { computeFreezeEnvelope (b, 80.0f, rate, &check); },
-                           signalSamples + signalSamples / 2 });
+        cases.push_back ({ "freeze", [] (juce::AudioBuffer<float>& b, CancelCheck& check)
+                           { applyFreezeEnvelope (b, computeFreezeEnvelope (b, 80.0f, rate, &check), &check); },
+                           2 * signalSamples });
         cases.push_back ({ "re-verb", [plate] (juce::AudioBuffer<float>& b, CancelCheck& check)
                            { applyReVerb (b, 60.0f, 3, plate, 5.0, 120.0, rate, &check); },
                            signalSamples });

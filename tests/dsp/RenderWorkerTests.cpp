@@ -365,22 +365,8 @@ TEST (RenderThreads, ARenderCalledOffFromAnotherThreadLeavesNoHelperWaiting)
     {
         CancelFlag flag { false };
         CancelCheck check (&flag);
-        std::atomic<bool> started { false };
-
-        std::thread caller ([&]
-        {
-            while (! started)
-                std::this_thread::yield();
-
-            for (int k = 0; k < i * i * 40; ++k)
-                std::this_thread::yield();
-
-            flag.store (true);
-        });
-
-        started = true;
-        const auto result = renderSwell (*take, s, check, RenderThreads::helpers);
-        caller.join();
+        dsp::RenderResult result;
+        test::raiseFlagDuring (flag, i * i * 40, [&] { result = renderSwell (*take, s, check, RenderThreads::helpers); });
 
         EXPECT_EQ (test::isEmptyRender (result), check.hasStopped()) << i;
     }

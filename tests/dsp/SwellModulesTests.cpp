@@ -1,4 +1,5 @@
 #include "BufferHelpers.h"
+#include "DspMath.h"
 #include "SwellModules.h"
 #include "TestSignals.h"
 
@@ -17,6 +18,15 @@ namespace
                 b.setSample (c, i, (float) i / (float) (n - 1));
 
         return b;
+    }
+
+    // The envelope's gain at every sample, read back from a swell of ones.
+    std::vector<float> freezeGains (const juce::AudioBuffer<float>& swell, float hold, double rate)
+    {
+        const auto envelope = computeFreezeEnvelope (swell, hold, rate);
+        auto ones = test::filledBuffer (1, swell.getNumSamples(), 1.0f);
+        applyFreezeEnvelope (ones, envelope);
+        return { ones.getReadPointer (0), ones.getReadPointer (0) + ones.getNumSamples() };
     }
 }
 
@@ -164,6 +174,25 @@ TEST (SwellModules, TremoloIsLockedToTheSwellEnd)
         EXPECT_NEAR (b.getSample (1, n - 1 - (int) std::lround (period / 2)), 0.4f, 1.0e-3f) << c.rate;
     }
 
+    // The cosine is one SineSequence counted back from the end, exactly, however the work is
+    // cut up (a length that is no whole number of the sequence's stretches; three channels,
+    // whose pieces start part-way into one).
+    const int odd = 50001;
+    auto b = test::filledBuffer (3, odd, 1.0f);
+    applyTremolo (b, 4, 60.0f, 120.0, 48000.0);
+    const double period = 0.5 / 3.0 * 48000.0;
+    SineSequence cosine ((double) (odd - 1) / period + 0.25, -1.0 / period);
+    int differing = 0;
+
+    for (int i = 0; i < odd; ++i)
+    {
+        const auto gain = (float) (1.0 - 0.6 * (0.5 - 0.5 * cosine.next()));
+        for (int c = 0; c < 3; ++c)
+            differing += (int) (b.getSample (c, i) != gain);
+    }
+
+    EXPECT_EQ (differing, 0);
+
     // A tempo far beyond any host's still gives finite gains.
     auto fast = ones;
     applyTremolo (fast, 3, 100.0f, 1.0e300, 48000.0);
@@ -209,11 +238,11 @@ TEST (SwellModules, FreezeEnvelope)
 {
     const auto noise = test::noiseTake (0.5, 48000.0)->buffer;
 
-    const auto none = computeFreezeEnvelope (noise, 0.0f, 48000.0);
+    const auto none = freezeGains (noise, 0.0f, 48000.0);
     ASSERT_EQ (none.size(), (size_t) noise.getNumSamples());
     EXPECT_TRUE (std::all_of (none.begin(), none.end(), [] (float g) { return g == 1.0f; }));
 
-    const auto silentEnvelope = computeFreezeEnvelope (test::filledBuffer (2, 5000, 0.0f), 100.0f, 48000.0);
+    const auto silentEnvelope = freezeGains (test::filledBuffer (2, 5000, 0.0f), 100.0f, 48000.0);
     EXPECT_TRUE (std::all_of (silentEnvelope.begin(), silentEnvelope.end(), [] (float g) { return g == 1.0f; }));
 
     // A swell that is quiet until its last 120 ms is raised, at most 16 times, except at its start.
@@ -223,7 +252,7 @@ TEST (SwellModules, FreezeEnvelope)
         for (int i = 48000 - 5760; i < 48000; ++i)
             rising.setSample (c, i, 1.0f);
 
-    const auto env = computeFreezeEnvelope (rising, 100.0f, 48000.0);
+    const auto env = freezeGains (rising, 100.0f, 48000.0);
     EXPECT_NEAR (env[24000], 16.0f, 1.0e-4f);
     EXPECT_EQ (env[47999], 1.0f);
     EXPECT_LT (env[800], 16.0f);
@@ -240,7 +269,7 @@ TEST (SwellModules, FreezeEnvelope)
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (twoBlocks.getWritePointer (c, block), 1.0f, block);
 
-        const auto e = computeFreezeEnvelope (twoBlocks, 100.0f, rate);
+        const auto e = freezeGains (twoBlocks, 100.0f, rate);
         EXPECT_EQ (e.front(), 16.0f) << rate;
         EXPECT_EQ (e.back(), 1.0f) << rate;
         EXPECT_NEAR (e[(size_t) block], 8.5f, 1.0e-5f) << rate;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CancelFlag.h"
 #include "RenderTypes.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace vesperon::test
 {
@@ -128,6 +131,30 @@ inline RenderSettings everythingOn (int reverbType, double rate)
 inline bool isEmptyRender (const dsp::RenderResult& r)
 {
     return r.swell.getNumSamples() == 0 && r.tail.getNumSamples() == 0 && r.phrase.getNumSamples() == 0;
+}
+
+// Runs work() while another thread raises the flag once it has yielded `yields` times,
+// from when the work begins: a call-off at some moment of the work, further in the more
+// yields it waits.
+template <typename Work>
+void raiseFlagDuring (CancelFlag& flag, int yields, Work&& work)
+{
+    std::atomic<bool> started { false };
+
+    std::thread caller ([&]
+    {
+        while (! started)
+            std::this_thread::yield();
+
+        for (int k = 0; k < yields; ++k)
+            std::this_thread::yield();
+
+        flag.store (true);
+    });
+
+    started = true;
+    work();
+    caller.join();
 }
 
 } // namespace vesperon::test
