@@ -77,14 +77,6 @@ void addBufferScaled (juce::AudioBuffer<float>& destination, juce::AudioBuffer<f
     destination = std::move (source);
 }
 
-void applyEnvelope (juce::AudioBuffer<float>& buffer, const std::vector<float>& envelope) noexcept
-{
-    const int n = std::min (buffer.getNumSamples(), (int) std::min (envelope.size(), (size_t) std::numeric_limits<int>::max()));
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), envelope.data(), n);
-}
-
 void SvfStage::setCutoff (double fc, double q, double sampleRate) noexcept
 {
     const double cutoff = clampTo (fc, 10.0, 0.45 * sampleRate);

@@ -2,8 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <vector>
-
 namespace vesperon
 {
 
@@ -26,9 +24,6 @@ void addBufferScaled (juce::AudioBuffer<float>& destination, const juce::AudioBu
 // The same, with a source that is not needed afterwards: when it is the longer, the sum is
 // made in its memory and becomes the destination, so no buffer grows and none is copied.
 void addBufferScaled (juce::AudioBuffer<float>& destination, juce::AudioBuffer<float>&& source, float gain);
-
-// Sample i of every channel times envelope[i], as far as both reach.
-void applyEnvelope (juce::AudioBuffer<float>& buffer, const std::vector<float>& envelope) noexcept;
 
 // One trapezoidal state-variable filter stage; one per channel and cascade position.
 struct SvfStage

@@ -109,18 +109,6 @@ TEST (BufferHelpers, AddingABufferGivenAwayMakesTheSameSumsAsAddingACopy)
     }
 }
 
-TEST (BufferHelpers, EnvelopeCoversOnlyWhatBothReach)
-{
-    auto b = test::filledBuffer (2, 4, 1.0f);
-    applyEnvelope (b, { 0.5f, 0.25f });
-    EXPECT_FLOAT_EQ (b.getSample (1, 0), 0.5f);
-    EXPECT_FLOAT_EQ (b.getSample (1, 1), 0.25f);
-    EXPECT_FLOAT_EQ (b.getSample (1, 2), 1.0f);
-
-    applyEnvelope (b, std::vector<float> (10, 2.0f));
-    EXPECT_FLOAT_EQ (b.getSample (0, 3), 2.0f);
-}
-
 TEST (BufferHelpers, SvfCutoffIsClampedAndFiltersAsItShould)
 {
     auto coefficients = [] (double fc, double sr)
