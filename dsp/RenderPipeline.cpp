@@ -93,7 +93,7 @@ namespace
         {
             const double sr = s.sampleRate;
 
-            if (! (sr > 0.0) || 80.0 * sr > (double) maxRenderLength)
+            if (! renderRateIsUsable (sr))
                 return;
 
             // 2. The phrase, cut to 10 s; only what the cut keeps is resampled. A stereo
@@ -407,6 +407,11 @@ juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate,
         out.copyFrom (1, 0, out, 0, 0, outLength);
 
     return out;
+}
+
+bool renderRateIsUsable (double sampleRate) noexcept
+{
+    return sampleRate > 0.0 && 80.0 * sampleRate <= (double) maxRenderLength;
 }
 
 bool takeIsReadInPlace (const dsp::Take& take, double sampleRate) noexcept

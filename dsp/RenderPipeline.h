@@ -35,6 +35,10 @@ juce::String makeLengthLabel (const RenderSettings& s);
 juce::AudioBuffer<float> resampleTake (const dsp::Take& take, double sampleRate,
                                        juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
 
+// Whether a render can be made at this rate at all (positive, and every buffer of it within
+// what an int can index); any other rate renders nothing.
+bool renderRateIsUsable (double sampleRate) noexcept;
+
 // Whether a render at this rate reads the take as it is (two channels at that rate);
 // otherwise it renders from phraseAtRate (take, sampleRate).
 bool takeIsReadInPlace (const dsp::Take& take, double sampleRate) noexcept;

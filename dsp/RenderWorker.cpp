@@ -44,7 +44,7 @@ std::shared_ptr<dsp::Take> RenderWorker::takeForRender (const std::shared_ptr<ds
 {
     const double rate = withFiniteFields (settings).sampleRate;
 
-    if (! (rate > 0.0) || takeIsReadInPlace (*take, rate))
+    if (! renderRateIsUsable (rate) || takeIsReadInPlace (*take, rate))
     {
         converted.reset();
         return take;

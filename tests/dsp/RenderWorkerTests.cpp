@@ -416,3 +416,19 @@ TEST (RenderWorker, TakesAtAnotherRateRenderAsTheyDoDirectly)
     // Watching a take keeps no hold on it.
     EXPECT_TRUE (waitUntil ([&] { return mono.use_count() == 1; }));
 }
+
+// A rate no render can be made at renders nothing, and nothing is converted to it first
+// (10 s of take at such a rate would be gigabytes).
+TEST (RenderWorker, ARateNoRenderCanUseConvertsNothing)
+{
+    vesperon::RenderWorker worker;
+    worker.startThread();
+
+    vesperon::RenderSettings absurd;
+    absurd.sampleRate = 1.0e12;
+    worker.postJob (noiseTake (0.05, 44100.0), absurd);
+
+    const auto result = waitForResult (worker);
+    ASSERT_NE (result, nullptr);
+    EXPECT_EQ (result->swell.getNumSamples(), 0);
+}
