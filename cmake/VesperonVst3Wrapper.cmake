@@ -1,0 +1,59 @@
+# JUCE 7.0.5's VST 3 wrapper, compiled from a patched copy of the one file.
+#
+# Why: on Linux the editor joins the host's run loop through the frame the host gives
+# the view, and in removed() it leaves that run loop through the frame again. A host
+# that takes the frame away (setFrame(nullptr)) before it calls removed(), as the VST 3
+# SDK's example host does, is left holding the plug-in's event handlers: it calls into
+# them, or crashes on them, once the module is gone. The patch (patches/
+# juce_VST3_Wrapper.patch) makes an attached view leave the host's run loop when its
+# frame is taken away, while the frame still leads to the loop; removed() then finds
+# nothing left to leave. Nothing else changes.
+#
+# It was written for Debian's copy of JUCE 7.0.5: any other copy of the file stops the
+# configure, so that the patch is looked at again rather than applied blind.
+set(VESPERON_JUCE_VST3_WRAPPER_SHA256 394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9)
+
+function(vesperon_patch_juce_vst3_wrapper)
+    get_target_property(modules_dir juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(client_dir "${modules_dir}/juce_audio_plugin_client")
+    set(original "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
+    set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/patches/juce_VST3_Wrapper.patch")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
+
+    file(SHA256 "${original}" original_sha256)
+    if(NOT original_sha256 STREQUAL VESPERON_JUCE_VST3_WRAPPER_SHA256)
+        message(FATAL_ERROR
+            "${original} is not the JUCE 7.0.5 wrapper that ${patch_file} was written for "
+            "(SHA-256 ${original_sha256}, expected ${VESPERON_JUCE_VST3_WRAPPER_SHA256}). "
+            "Check whether this JUCE still needs the patch, and renew or drop it.")
+    endif()
+
+    # The wrapper includes its neighbours as "../utility/...": the copy finds JUCE's
+    # own folder beside it.
+    set(copy_dir "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
+    file(MAKE_DIRECTORY "${copy_dir}/VST3")
+    file(CREATE_LINK "${client_dir}/utility" "${copy_dir}/utility" SYMBOLIC)
+
+    find_program(VESPERON_PATCH_PROGRAM patch REQUIRED)
+    set(scratch "${copy_dir}/VST3/juce_VST3_Wrapper.cpp.new")
+    file(COPY_FILE "${original}" "${scratch}")
+    execute_process(
+        COMMAND "${VESPERON_PATCH_PROGRAM}" --batch --silent --fuzz=0 --no-backup-if-mismatch
+                -i "${patch_file}" "${scratch}"
+        RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
+    if(NOT patch_result EQUAL 0)
+        message(FATAL_ERROR "${patch_file} does not apply to ${original}:\n${patch_output}")
+    endif()
+    file(COPY_FILE "${scratch}" "${copy_dir}/VST3/juce_VST3_Wrapper.cpp" ONLY_IF_DIFFERENT)
+    file(REMOVE "${scratch}")
+
+    # The format target's own client source does nothing but include the wrapper; the
+    # plug-in compiles the patched copy in its place.
+    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${client_dir}/juce_audio_plugin_client_VST3\\.cpp$"
+         "${copy_dir}/VST3/juce_VST3_Wrapper.cpp" OUTPUT_VARIABLE patched_sources)
+    if(sources STREQUAL patched_sources)
+        message(FATAL_ERROR "juce_audio_plugin_client_VST3 does not compile ${client_dir}/juce_audio_plugin_client_VST3.cpp")
+    endif()
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${patched_sources}")
+endfunction()
