@@ -1,6 +1,7 @@
 #include "Knob.h"
 
 #include "AccentScope.h"
+#include "KeyboardFocus.h"
 #include "TextStyles.h"
 #include "ValueReadout.h"
 
@@ -372,11 +373,13 @@ bool UlvakKnob::keyPressed (const juce::KeyPress& key)
 
 void UlvakKnob::focusGained (FocusChangeType)
 {
-    focus.animateTo (1.0f, focusSeconds, easeOutQuart);
+    if (keyboardFocusGained (*this))
+        focus.animateTo (1.0f, focusSeconds, easeOutQuart);
 }
 
 void UlvakKnob::focusLost (FocusChangeType)
 {
+    keyboardFocusLost (*this);
     focus.animateTo (0.0f, focusSeconds, easeOutQuart);
 
     // The window went away under the pointer (or something took the keys): the
