@@ -74,8 +74,14 @@ public:
     double getCurrentValue() const override { return static_cast<double> (knob.getNormalisedValue()); }
     juce::String getCurrentValueAsString() const override { return knob.getValueText(); }
 
-    void setValue (double x) override { knob.setNormalisedValue (static_cast<float> (juce::jlimit (0.0, 1.0, x))); }
+    // A value that is no finite number leaves the parameter as it is; NaN would pass the clamp.
+    void setValue (double x) override
+    {
+        if (std::isfinite (x))
+            knob.setNormalisedValue (static_cast<float> (juce::jlimit (0.0, 1.0, x)));
+    }
 
+    // The parameter reads text that gives no finite number as the value it stands at.
     void setValueAsString (const juce::String& text) override
     {
         if (auto* p = knob.getParameter())
