@@ -258,7 +258,14 @@ TEST_F (HostTopBar, FocusBracketsFollowTheClickedButtonUnderAWindowManager)
         return x11::grabWindow (window->windowId(), png) ? juce::ImageFileFormat::loadFrom (png) : juce::Image();
     };
 
-    // The pointer rests on the canvas's bare margin, away from every button.
+    // Two reverb types chosen give the undo button something to undo, as in use; then
+    // the pointer rests on the canvas's bare margin, away from every button.
+    for (const auto tile : { juce::Point<int> (60, 405), juce::Point<int> (201, 405) })
+    {
+        ASSERT_TRUE (x11::click (window->at (tile)));
+        test::pumpFor (300);
+    }
+
     ASSERT_TRUE (x11::movePointer (window->at (canvasMargin)));
     test::pumpFor (400);
     const auto before = picture ("host-focus-before.png");
