@@ -1,5 +1,8 @@
 #include "ParameterSpec.h"
 
+#include <cmath>
+#include <optional>
+
 namespace vesperon
 {
 
@@ -49,6 +52,45 @@ namespace
     // Rows added after the first release carry a newer version hint, so hosts that
     // care about parameter versions can tell them apart.
     int versionHintOf (int r) noexcept { return r < 26 ? 1 : 2; }
+
+    // The number text starts with (after blanks and a sign), when it is finite as a float.
+    std::optional<float> finiteNumberIn (const juce::String& text)
+    {
+        const auto trimmed = text.trimStart();
+        auto c = trimmed.getCharPointer();
+
+        if (*c == '+' || *c == '-')
+            ++c;
+
+        if (*c == '.')
+            ++c;
+
+        if (! juce::CharacterFunctions::isDigit (*c))
+            return {};
+
+        const auto value = trimmed.getFloatValue();
+        return std::isfinite (value) ? std::optional<float> (value) : std::nullopt;
+    }
+
+    // The framework reads "nan", "inf" and numbers past the float range as values, and
+    // text without a number as 0. None of them is a value anybody typed, so such text
+    // leaves the parameter where it is: a NaN would pass the range's clamp and reach
+    // the host. Hosts' generic editors reach this through the controller, a screen
+    // reader through the knob.
+    class FloatParameter final : public juce::AudioParameterFloat
+    {
+    public:
+        using juce::AudioParameterFloat::AudioParameterFloat;
+
+        float getValueForText (const juce::String& text) const override
+        {
+            if (const auto typed = finiteNumberIn (text))
+                return convertTo0to1 (*typed);
+
+            // The framework keeps its own overrides private.
+            return static_cast<const juce::AudioProcessorParameter&> (*this).getValue();
+        }
+    };
 }
 
 const ParameterSpec& getParameterSpec (int r)
@@ -85,7 +127,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         switch (spec.kind)
         {
             case ParameterKind::Float:
-                layout.add (std::make_unique<juce::AudioParameterFloat> (
+                layout.add (std::make_unique<FloatParameter> (
                     id, spec.name,
                     juce::NormalisableRange<float> (spec.minValue, spec.maxValue, 0.0f, spec.skew, false),
                     spec.defaultValue,

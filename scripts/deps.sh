@@ -9,7 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libasound2-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     sox libsox-fmt-base libsndfile1-dev sndfile-programs libsoxr-dev
-    xvfb xauth xdotool python3-gi gir1.2-gtk-3.0
+    xvfb xauth xdotool openbox python3-gi gir1.2-gtk-3.0
 )
 
 missing=()

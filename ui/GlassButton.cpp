@@ -2,6 +2,7 @@
 
 #include "AccentScope.h"
 #include "AssetStore.h"
+#include "KeyboardFocus.h"
 #include "Painters.h"
 #include "TextStyles.h"
 #include "UIContext.h"
@@ -284,11 +285,13 @@ bool GlassButton::keyPressed (const juce::KeyPress& key)
 
 void GlassButton::focusGained (FocusChangeType)
 {
-    focus.animateTo (1.0f, focusSeconds, easeOutQuart);
+    if (keyboardFocusGained (*this))
+        focus.animateTo (1.0f, focusSeconds, easeOutQuart);
 }
 
 void GlassButton::focusLost (FocusChangeType)
 {
+    keyboardFocusLost (*this);
     focus.animateTo (0.0f, focusSeconds, easeOutQuart);
 }
 

@@ -1,6 +1,7 @@
 #include "Knob.h"
 
 #include "AccentScope.h"
+#include "KeyboardFocus.h"
 #include "TextStyles.h"
 #include "ValueReadout.h"
 
@@ -73,8 +74,14 @@ public:
     double getCurrentValue() const override { return static_cast<double> (knob.getNormalisedValue()); }
     juce::String getCurrentValueAsString() const override { return knob.getValueText(); }
 
-    void setValue (double x) override { knob.setNormalisedValue (static_cast<float> (juce::jlimit (0.0, 1.0, x))); }
+    // A value that is no finite number leaves the parameter as it is; NaN would pass the clamp.
+    void setValue (double x) override
+    {
+        if (std::isfinite (x))
+            knob.setNormalisedValue (static_cast<float> (juce::jlimit (0.0, 1.0, x)));
+    }
 
+    // The parameter reads text that gives no finite number as the value it stands at.
     void setValueAsString (const juce::String& text) override
     {
         if (auto* p = knob.getParameter())
@@ -372,11 +379,13 @@ bool UlvakKnob::keyPressed (const juce::KeyPress& key)
 
 void UlvakKnob::focusGained (FocusChangeType)
 {
-    focus.animateTo (1.0f, focusSeconds, easeOutQuart);
+    if (keyboardFocusGained (*this))
+        focus.animateTo (1.0f, focusSeconds, easeOutQuart);
 }
 
 void UlvakKnob::focusLost (FocusChangeType)
 {
+    keyboardFocusLost (*this);
     focus.animateTo (0.0f, focusSeconds, easeOutQuart);
 
     // The window went away under the pointer (or something took the keys): the

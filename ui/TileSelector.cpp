@@ -6,6 +6,8 @@
 #include "TextStyles.h"
 #include "UIContext.h"
 
+#include <cmath>
+
 namespace vesperon::ui
 {
 namespace
@@ -24,7 +26,12 @@ public:
     bool isReadOnly() const override { return selector.attachment == nullptr; }
     double getCurrentValue() const override { return selector.currentIndex(); }
     juce::String getCurrentValueAsString() const override { return selector.labels[selector.currentIndex()]; }
-    void setValue (double value) override { selector.choose (juce::roundToInt (value)); }
+    // Anything past the tiles, NaN and the infinities included, chooses none.
+    void setValue (double value) override
+    {
+        if (std::isfinite (value))
+            selector.choose (juce::roundToInt (juce::jlimit (-1.0, static_cast<double> (selector.labels.size()), value)));
+    }
 
     void setValueAsString (const juce::String& caption) override
     {

@@ -2,6 +2,7 @@
 
 #include "FileAttributes.h"
 #include "InterfaceSettings.h"
+#include "KeyboardFocus.h"
 #include "Painters.h"
 #include "Skins.h"
 #include "TextStyles.h"
@@ -456,6 +457,17 @@ void VesperonEditor::layoutTransportBar()
         dragButton->repaint();
 
     repaint();
+}
+
+// A click on the background gives the editor the focus like a control's click does.
+void VesperonEditor::focusGained (FocusChangeType)
+{
+    ui::keyboardFocusGained (*this);
+}
+
+void VesperonEditor::focusLost (FocusChangeType)
+{
+    ui::keyboardFocusLost (*this);
 }
 
 bool VesperonEditor::keyPressed (const juce::KeyPress& key)

@@ -98,6 +98,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
 
     // Files dropped anywhere on the window: the first WAV, AIFF or FLAC that is a
     // regular file outside the renders folder becomes the take. A clip dragged out of

@@ -2,6 +2,8 @@
 // hosting, with its parameters, buses, latency, audio path and the road of a phrase.
 #include "HostSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -163,6 +165,44 @@ TEST_F (Host, ParameterListInTableOrderThenBypassThenProgram)
     // Float rows carry their unit label, the host's default text follows the value.
     EXPECT_EQ (params[3]->getLabel().trim(), "ms");
     EXPECT_EQ (params[0]->getLabel(), "");
+}
+
+// A host's generic editor turns typed text into a value through the controller
+// (getParamValueByString, which asks the parameter): for each float parameter, text
+// that holds no finite number gives back the value it stands at, never NaN, an end
+// of the range or 0; a number with its unit still reads as the number.
+TEST_F (Host, TypedTextWithoutAFiniteNumberLeavesAParameterWhereItIs)
+{
+    const auto& params = plugin->getParameters();
+
+    for (const auto* row : { "lengthMs", "width", "level", "highPass", "modRate", "gapMs" })
+    {
+        SCOPED_TRACE (row);
+        const auto index = static_cast<int> (std::find_if (std::begin (parameterTable), std::end (parameterTable),
+                                                           [row] (const auto& entry) { return std::strcmp (entry[0], row) == 0; })
+                                             - std::begin (parameterTable));
+        auto* p = params[index];
+        p->setValueNotifyingHost (0.37f);
+
+        for (const auto* text : { "nan", "inf", "-inf", "", "abc", "1e999" })
+        {
+            const auto v = p->getValueForText (text);
+            EXPECT_TRUE (std::isfinite (v)) << '"' << text << '"';
+            EXPECT_NEAR (v, 0.37f, 1.0e-6f) << '"' << text << '"';
+        }
+    }
+
+    struct Typed
+    {
+        int index;
+        const char* text;
+        float normalised;
+    };
+
+    // width 0..200 %, level -24..6 dB, gapMs -50..100 ms.
+    for (const auto& t : { Typed { 6, "60 %", 0.3f }, Typed { 7, " -3 dB", 0.7f }, Typed { 27, "+.25e2", 0.5f },
+                           Typed { 6, "1e30", 1.0f } })
+        EXPECT_NEAR (params[t.index]->getValueForText (t.text), t.normalised, 1.0e-5f) << t.text;
 }
 
 TEST_F (Host, BusesAndLayouts)

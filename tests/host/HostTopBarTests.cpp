@@ -5,6 +5,7 @@
 // the files it wrote.
 #include "HostedEditor.h"
 #include "PluginWindows.h"
+#include "WindowManager.h"
 
 using namespace vesperon;
 using namespace vesperon::hosttest;
@@ -188,4 +189,114 @@ TEST_F (HostTopBar, OpenRendersFolderHandsXdgOpenTheFolderAsItsOneArgument)
     expected.add (renders.getFullPathName());
     EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trimEnd()), expected);
     EXPECT_TRUE (renders.isDirectory());
+}
+
+namespace
+{
+// The glass bodies of the buttons clicked below, in design points (the editor opens at
+// scale 1 at the window's origin): the focus brackets are drawn at their corners,
+// 4 points outside them.
+struct ClickedButton
+{
+    const char* name;
+    juce::Rectangle<int> glass;
+    bool opensMenu;
+};
+
+const ClickedButton focusButtons[] {
+    { "undo", { 242, 15, 32, 28 }, false }, { "preset", { 398, 15, 244, 28 }, true }, { "A", { 726, 15, 32, 28 }, false },
+    { "ROLL", { 884, 15, 48, 28 }, false }, { "menu", { 946, 15, 32, 28 }, true },    { "PLAY", { 134, 309, 88, 32 }, false },
+    { "loop", { 233, 309, 40, 32 }, false },
+};
+
+// The four corners of the brackets around a glass body.
+std::vector<juce::Rectangle<int>> bracketCorners (juce::Rectangle<int> glass)
+{
+    const auto outer = glass.expanded (4);
+    return { { outer.getX(), outer.getY(), 6, 6 }, { outer.getRight() - 6, outer.getY(), 6, 6 },
+             { outer.getX(), outer.getBottom() - 6, 6, 6 }, { outer.getRight() - 6, outer.getBottom() - 6, 6, 6 } };
+}
+
+// How far the bracket corners of a button are from their pixels in a picture without
+// any: the largest channel difference of the least changed corner.
+int bracketStrength (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> glass)
+{
+    int weakest = 255;
+
+    for (const auto& corner : bracketCorners (glass))
+    {
+        int strongest = 0;
+
+        for (int y = corner.getY(); y < corner.getBottom(); ++y)
+            for (int x = corner.getX(); x < corner.getRight(); ++x)
+                strongest = std::max (strongest, test::colourDistance (now.getPixelAt (x, y), before.getPixelAt (x, y)));
+
+        weakest = std::min (weakest, strongest);
+    }
+
+    return weakest;
+}
+}
+
+// Under a window manager every click first hands the keyboard focus to the host's
+// window and then to the clicked button: the undo button, the preset name, A, ROLL,
+// the menu, PLAY and the loop button clicked in turn leave brackets on one of them
+// at most, the last. A take enables PLAY.
+TEST_F (HostTopBar, FocusBracketsFollowTheClickedButtonUnderAWindowManager)
+{
+    test::WindowManager manager;
+    ASSERT_TRUE (manager.isRunning());
+    changeSession (*instance, [] (juce::ValueTree& session)
+    {
+        session.appendChild (takeTree (44100, 44100.0, [] (int i) { return 9000.0 * std::sin (0.02 * i); }), nullptr);
+    });
+    openEditor();
+
+    const auto picture = [this] (const juce::String& name)
+    {
+        const auto png = pictureFolder.getChildFile (name);
+        return x11::grabWindow (window->windowId(), png) ? juce::ImageFileFormat::loadFrom (png) : juce::Image();
+    };
+
+    // Two reverb types chosen give the undo button something to undo, as in use; then
+    // the pointer rests on the canvas's bare margin, away from every button.
+    for (const auto tile : { juce::Point<int> (60, 405), juce::Point<int> (201, 405) })
+    {
+        ASSERT_TRUE (x11::click (window->at (tile)));
+        test::pumpFor (300);
+    }
+
+    ASSERT_TRUE (x11::movePointer (window->at (canvasMargin)));
+    test::pumpFor (400);
+    const auto before = picture ("host-focus-before.png");
+    ASSERT_TRUE (before.isValid());
+
+    for (const auto& button : focusButtons)
+    {
+        SCOPED_TRACE (button.name);
+        ASSERT_TRUE (x11::click (window->at (button.glass.getCentre())));
+        test::pumpFor (300);
+
+        // The menu the click opened goes again before the next click.
+        if (button.opensMenu)
+        {
+            ASSERT_TRUE (pumpUntil ([] { return ! menuWindows().isEmpty(); }, 10000));
+            ASSERT_TRUE (x11::key ("Escape"));
+            ASSERT_TRUE (pumpUntil ([] { return menuWindows().isEmpty(); }, 10000));
+        }
+    }
+
+    ASSERT_TRUE (x11::movePointer (window->at (canvasMargin)));
+    test::pumpFor (600);   // every fade is long over
+    const auto after = picture ("host-focus-after-seven-clicks.png");
+    ASSERT_TRUE (after.isValid());
+
+    // A bracket corner drawn differs from the bare one by about 200 in a channel.
+    juce::StringArray lit;
+
+    for (const auto& button : focusButtons)
+        if (bracketStrength (after, before, button.glass) > 60)
+            lit.add (button.name);
+
+    EXPECT_TRUE (lit.isEmpty() || lit == juce::StringArray { "loop" }) << "brackets on " << lit.joinIntoString (", ");
 }
