@@ -42,6 +42,9 @@ juce::ValueTree pluckedTake()
 class Xdnd : public hosttest::HostedEditorTest
 {
 protected:
+    // The clips' folder lies under a home whose name holds what a file URI must escape.
+    static void SetUpTestSuite() { useHome (juce::String::fromUTF8 ("vesperon-xdnd #1?100% caf\xc3\xa9")); }
+
     void SetUp() override
     {
         scratch = test::makeScratchFolder ("vesperon-xdnd");
@@ -100,7 +103,11 @@ protected:
             EXPECT_EQ (uri, uris[0]);
 
         ASSERT_TRUE (uris[0].startsWith ("file://")) << uris[0];
-        clip = fileOfUri (uris[0]);
+        EXPECT_FALSE (uris[0].containsChar (' ')) << uris[0];
+        // The clip is the file GLib reads the URI as.
+        const auto files = track.droppedFiles();
+        ASSERT_EQ (files.size(), uris.size()) << track.lines().joinIntoString ("\n");
+        clip = juce::File (files[0]);
         EXPECT_TRUE (clip.isAChildOf (rendersFolder())) << clip.getFullPathName();
         const auto sound = readWithSndfile (clip);
         EXPECT_EQ (sound.subtype, SF_FORMAT_PCM_24);
