@@ -211,11 +211,12 @@ juce::String uriOf (const juce::File& f)
 }
 
 // A GTK drag source dropping on the editor. On X11 a drop goes to the top-level window
-// under the pointer that speaks XDND: that is the host's window, which embeds the
-// editor's, so the drop reaches the host and never the editor. The editor's own
-// handling of a drop is tested in process (FileDropTests); here the real road is shown
-// as it stands: the host receives exactly the dropped paths, and the take and
-// "Capture" stay as they were.
+// under the pointer that speaks XDND: here that is JUCE's host window, which embeds the
+// editor's and takes the drop itself, so the drop reaches the host and never the editor
+// (a host that passes drops on, as Ardour 7's does, gives them to the editor). The
+// editor's own handling of a drop is tested in process (FileDropTests); here the road
+// through such a host is shown as it stands: the host receives exactly the dropped
+// paths, and the take and "Capture" stay as they were.
 TEST_F (Xdnd, FilesDroppedOnTheEmbeddedEditorReachTheHostsWindow)
 {
     const auto wav = scratch.getChildFile ("phrase.wav");
