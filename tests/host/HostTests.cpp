@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -42,6 +44,9 @@ namespace
         return h & 0x7FFFFFFFu;
     }
 
+    // A transport that gives a position in every block, rolling or not, with a tempo
+    // and a beat position, and plays exactly while it rolls: as Ardour 7's VST 3 host
+    // drives a plug-in, before, during and after the end of a region.
     struct PlayHead : juce::AudioPlayHead
     {
         juce::Optional<PositionInfo> getPosition() const override
@@ -51,12 +56,54 @@ namespace
             info.setBpm (110.0);
             info.setTimeSignature (TimeSignature { 3, 4 });
             info.setTimeInSamples (samples);
+            const double beats = static_cast<double> (samples) / 48000.0 * 110.0 / 60.0;
+            info.setPpqPosition (beats);
+            info.setPpqPositionOfLastBarStart (3.0 * std::floor (beats / 3.0));
             return info;
         }
 
         bool playing = false;
         juce::int64 samples = 0;
     };
+
+    // Blocks of a phrase on the track as the transport plays it: left a cosine at 0.4
+    // (over a running sample count), right its negative, or silence.
+    struct Track
+    {
+        Track (PlayHead& h, int blockSize) : head (h), buffer (2, blockSize) {}
+
+        void run (juce::AudioPluginInstance& plugin, bool playing, bool audible)
+        {
+            head.playing = playing;
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i, ++t)
+            {
+                const float s = audible ? 0.4f * std::cos (0.03f * static_cast<float> (t)) : 0.0f;
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, -s);
+            }
+
+            plugin.processBlock (buffer, midi);
+            head.samples += buffer.getNumSamples();
+        }
+
+        PlayHead& head;
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        int t = 0;
+    };
+
+    // The 16-bit frames of a saved take, interleaved left and right.
+    std::vector<juce::int16> framesOf (const juce::ValueTree& take)
+    {
+        juce::MemoryBlock pcm;
+
+        if (! pcm.fromBase64Encoding (take.getProperty ("pcm16").toString()))
+            return {};
+
+        const auto* first = static_cast<const juce::int16*> (pcm.getData());
+        return { first, first + pcm.getSize() / sizeof (juce::int16) };
+    }
 
     class Host : public ::testing::Test
     {
@@ -103,6 +150,19 @@ namespace
             juce::MemoryBlock data;
             plugin->getStateInformation (data);
             return vesperon::hosttest::sessionOf (data);
+        }
+
+        // The take in the saved state once the plug-in's timer has collected one
+        // (invalid when it never does).
+        juce::ValueTree collectedTake()
+        {
+            juce::ValueTree take;
+            pumpUntil ([&]
+            {
+                take = savedState().getChildWithName ("TAKE");
+                return take.isValid();
+            });
+            return take;
         }
 
         static constexpr int block = 512;
@@ -260,53 +320,61 @@ TEST_F (Host, PhrasePlayedWhileRollingBecomesTheTake)
     PlayHead head;
     plugin->setPlayHead (&head);
     plugin->prepareToPlay (48000.0, block);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-
-    const auto runBlock = [&] (bool playing, bool audible, int& t)
-    {
-        head.playing = playing;
-
-        for (int i = 0; i < block; ++i, ++t)
-        {
-            const float s = audible ? 0.4f * std::cos (0.03f * static_cast<float> (t)) : 0.0f;
-            buffer.setSample (0, i, s);
-            buffer.setSample (1, i, -s);
-        }
-
-        plugin->processBlock (buffer, midi);
-        head.samples += block;
-    };
-
-    int t = 0;
+    Track track (head, block);
 
     for (int b = 0; b < 4; ++b)
-        runBlock (false, true, t);   // transport stands: nothing is recorded
+        track.run (*plugin, false, true);   // transport stands: nothing is recorded
 
-    t = 0;
+    track.t = 0;
 
     for (int b = 0; b < 60; ++b)
-        runBlock (true, true, t);
+        track.run (*plugin, true, true);
 
-    runBlock (false, false, t);
+    track.run (*plugin, false, false);
 
-    juce::ValueTree take;
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        take = savedState().getChildWithName ("TAKE");
-        return take.isValid();
-    })) << "the plug-in's timer never collected the phrase";
+    const auto take = collectedTake();
+    ASSERT_TRUE (take.isValid()) << "the plug-in's timer never collected the phrase";
 
     EXPECT_EQ (static_cast<int> (take.getProperty ("length")), 60 * block);
     EXPECT_EQ (static_cast<double> (take.getProperty ("sampleRate")), 48000.0);
 
     // The 16-bit data holds the phrase: left positive at the start, right its negative.
-    juce::MemoryBlock pcm;
-    ASSERT_TRUE (pcm.fromBase64Encoding (take.getProperty ("pcm16").toString()));
-    ASSERT_GE (pcm.getSize(), static_cast<size_t> (60 * block * 4));
-    const auto* samples = static_cast<const juce::int16*> (pcm.getData());
-    EXPECT_EQ (samples[0], static_cast<juce::int16> (juce::roundToInt (0.4f * 32767.0f)));
-    EXPECT_EQ (samples[1], static_cast<juce::int16> (-juce::roundToInt (0.4f * 32767.0f)));
+    const auto frames = framesOf (take);
+    ASSERT_GE (frames.size(), static_cast<size_t> (60 * block * 2));
+    EXPECT_EQ (frames[0], static_cast<juce::int16> (juce::roundToInt (0.4f * 32767.0f)));
+    EXPECT_EQ (frames[1], static_cast<juce::int16> (-juce::roundToInt (0.4f * 32767.0f)));
+
+    plugin->setPlayHead (nullptr);
+}
+
+// While the transport rolls, silence does not end a recording, however long: a phrase,
+// two seconds of silence (more than a host without a position is given) and a second
+// phrase, then the stop, make one take from the first sound to the last. The silence
+// after the last sound is not part of it.
+TEST_F (Host, SilenceWhileTheTransportRollsLeavesTheRecordingRunningUntilTheStop)
+{
+    PlayHead head;
+    plugin->setPlayHead (&head);
+    plugin->prepareToPlay (48000.0, block);
+    Track track (head, block);
+    constexpr int sounding = 20, silent = 200, trailing = 100;
+
+    for (const auto& [blocks, audible] : { std::pair { sounding, true }, { silent, false }, { sounding, true }, { trailing, false } })
+        for (int b = 0; b < blocks; ++b)
+            track.run (*plugin, true, audible);
+
+    track.run (*plugin, false, false);
+
+    const auto take = collectedTake();
+    ASSERT_TRUE (take.isValid()) << "the plug-in's timer never collected the phrase";
+
+    ASSERT_EQ (static_cast<int> (take.getProperty ("length")), (2 * sounding + silent) * block);
+    const auto frames = framesOf (take);
+    ASSERT_GE (frames.size(), static_cast<size_t> ((2 * sounding + silent) * block * 2));
+    const auto left = [&] (int frame) { return frames[static_cast<size_t> (frame) * 2]; };
+    EXPECT_EQ (left (0), static_cast<juce::int16> (juce::roundToInt (0.4f * 32767.0f)));
+    EXPECT_EQ (left ((sounding + silent / 2) * block), 0);
+    EXPECT_NE (left ((sounding + silent) * block), 0);   // the second phrase, in the same take
 
     plugin->setPlayHead (nullptr);
 }

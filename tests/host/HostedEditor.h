@@ -102,9 +102,11 @@ class HostedEditorTest : public HostTest
 protected:
     // The test application is the JUCE runtime here: a second initialiser would shut
     // the message manager down under the running application as it goes.
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { useHome ("vesperon-hosted-editor"); }
+
+    static void useHome (const juce::String& prefix)
     {
-        home = test::makeScratchFolder ("vesperon-hosted-editor");
+        home = test::makeScratchFolder (prefix);
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ::unsetenv ("XDG_CONFIG_HOME");
     }

@@ -42,6 +42,9 @@ juce::ValueTree pluckedTake()
 class Xdnd : public hosttest::HostedEditorTest
 {
 protected:
+    // The clips' folder lies under a home whose name holds what a file URI must escape.
+    static void SetUpTestSuite() { useHome (juce::String::fromUTF8 ("vesperon-xdnd #1?100% caf\xc3\xa9")); }
+
     void SetUp() override
     {
         scratch = test::makeScratchFolder ("vesperon-xdnd");
@@ -100,7 +103,11 @@ protected:
             EXPECT_EQ (uri, uris[0]);
 
         ASSERT_TRUE (uris[0].startsWith ("file://")) << uris[0];
-        clip = fileOfUri (uris[0]);
+        EXPECT_FALSE (uris[0].containsChar (' ')) << uris[0];
+        // The clip is the file GLib reads the URI as.
+        const auto files = track.droppedFiles();
+        ASSERT_EQ (files.size(), uris.size()) << track.lines().joinIntoString ("\n");
+        clip = juce::File (files[0]);
         EXPECT_TRUE (clip.isAChildOf (rendersFolder())) << clip.getFullPathName();
         const auto sound = readWithSndfile (clip);
         EXPECT_EQ (sound.subtype, SF_FORMAT_PCM_24);
@@ -204,11 +211,12 @@ juce::String uriOf (const juce::File& f)
 }
 
 // A GTK drag source dropping on the editor. On X11 a drop goes to the top-level window
-// under the pointer that speaks XDND: that is the host's window, which embeds the
-// editor's, so the drop reaches the host and never the editor. The editor's own
-// handling of a drop is tested in process (FileDropTests); here the real road is shown
-// as it stands: the host receives exactly the dropped paths, and the take and
-// "Capture" stay as they were.
+// under the pointer that speaks XDND: here that is JUCE's host window, which embeds the
+// editor's and takes the drop itself, so the drop reaches the host and never the editor
+// (a host that passes drops on, as Ardour 7's does, gives them to the editor). The
+// editor's own handling of a drop is tested in process (FileDropTests); here the road
+// through such a host is shown as it stands: the host receives exactly the dropped
+// paths, and the take and "Capture" stay as they were.
 TEST_F (Xdnd, FilesDroppedOnTheEmbeddedEditorReachTheHostsWindow)
 {
     const auto wav = scratch.getChildFile ("phrase.wav");

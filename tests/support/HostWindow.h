@@ -93,10 +93,23 @@ public:
         juce::StringArray uris;
 
         for (const auto& line : all)
-            if (! line.startsWith ("DROP "))
+            if (! line.startsWith ("DROP ") && ! line.startsWith ("FILE"))
                 uris.add (line);
 
         return uris;
+    }
+
+    // The file GLib reads each dropped URI as, the way a GTK host opens it; a URI it
+    // refuses leaves no entry.
+    juce::StringArray droppedFiles() const
+    {
+        juce::StringArray files;
+
+        for (const auto& line : lines())
+            if (line.startsWith ("FILE "))
+                files.add (line.substring (5));
+
+        return files;
     }
 
     int drops() const

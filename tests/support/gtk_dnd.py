@@ -3,6 +3,8 @@
 
   gtk_dnd.py target X Y W H LOG         accepts text/uri-list; every drop appends one
                                         line "DROP <n>" to LOG, then each URI on a line
+                                        followed by "FILE <path>", the file GLib reads
+                                        the URI as (or "FILE-ERROR <why>")
   gtk_dnd.py source X Y W H LOG URI...  offers the URIs as text/uri-list when dragged
 
 Writes "READY" to LOG once the window is mapped, and runs until killed.
@@ -37,6 +39,10 @@ def main():
                 out.write("DROP %d\n" % len(uris))
                 for uri in uris:
                     out.write(uri + "\n")
+                    try:
+                        out.write("FILE %s\n" % GLib.filename_from_uri(uri)[0])
+                    except GLib.Error as error:
+                        out.write("FILE-ERROR %s\n" % error.message)
             Gtk.drag_finish(context, True, False, time)
 
         area.connect("drag-data-received", received)

@@ -173,6 +173,29 @@ TEST_F (DragButtonTest, AClipThatCannotBeWrittenIsSaidSoWithTheFolder)
     EXPECT_EQ (outlet.failures.size(), 1);
 }
 
+// What a drop target reads as text/uri-list: every byte outside the unreserved
+// characters and '/' escaped, UTF-8 byte by byte, the line ended by CRLF.
+TEST (FileUriListEntry, EscapesEveryByteOutsideTheUnreservedCharactersAndSlash)
+{
+    struct Case
+    {
+        const char* path;   // UTF-8
+        const char* uri;
+    };
+
+    const Case cases[] = {
+        { "/home/u/Music/Ulvak Vazerivavur/The Vesperon/Renders/Swell 1 bar 120 BPM.wav",
+          "file:///home/u/Music/Ulvak%20Vazerivavur/The%20Vesperon/Renders/Swell%201%20bar%20120%20BPM.wav\r\n" },
+        { "/tmp/100% #1?.wav", "file:///tmp/100%25%20%231%3F.wav\r\n" },
+        { "/tmp/Caf\xc3\xa9 \xc3\xbc" "ber/\xe9\x9f\xb3.wav", "file:///tmp/Caf%C3%A9%20%C3%BCber/%E9%9F%B3.wav\r\n" },
+        { "/a-b_c.d~e/(x)+y,z;=&!$'*:@\\\"<>[]^`{|}", "file:///a-b_c.d~e/%28x%29%2By%2Cz%3B%3D%26%21%24%27%2A%3A%40%5C%22%3C%3E%5B%5D%5E%60%7B%7C%7D\r\n" },
+        { "/", "file:///\r\n" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (fileUriListEntry (juce::String::fromUTF8 (c.path)), juce::String (c.uri)) << c.path;
+}
+
 TEST_F (DragButtonTest, BodyShrinksAtFullPressAndStaysCentred)
 {
     struct Case

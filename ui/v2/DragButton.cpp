@@ -16,7 +16,7 @@ struct SystemClipDragOutlet final : ClipDragOutlet
 {
     void dragFile (const juce::String& path) override
     {
-        juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (path), false, nullptr, nullptr);
+        juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (fileUriListEntry (path)), false, nullptr, nullptr);
     }
 
     void showFailure (const juce::String& title, const juce::String& message) override
@@ -49,6 +49,26 @@ juce::Colour towardWhite (juce::Colour c, float k)
 
 juce::Colour token (ColourToken t) { return ThemeManager::instance().colour (t); }
 } // namespace
+
+juce::String fileUriListEntry (const juce::String& path)
+{
+    juce::String uri ("file://");
+
+    for (int start = 0;;)
+    {
+        const int slash = path.indexOfChar (start, '/');
+        // As a parameter, without round brackets: only letters, digits and "-._~" stay.
+        uri << juce::URL::addEscapeChars (path.substring (start, slash < 0 ? path.length() : slash), true, false);
+
+        if (slash < 0)
+            break;
+
+        uri << '/';
+        start = slash + 1;
+    }
+
+    return uri + "\r\n";
+}
 
 ScopedClipDragOutlet::ScopedClipDragOutlet (ClipDragOutlet& outlet) : previous (currentOutlet()) { currentOutlet() = &outlet; }
 ScopedClipDragOutlet::~ScopedClipDragOutlet() { currentOutlet() = previous; }

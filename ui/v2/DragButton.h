@@ -41,6 +41,12 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedClipDragOutlet)
 };
 
+// What a drag of the file at path offers a drop target: its file:// URI, every byte of
+// the path outside the unreserved characters and '/' percent-encoded, as one line of a
+// text/uri-list (ended by CRLF). The system's drag hands a URI on as it is; a plain
+// path it would offer unencoded, and the clip's folder and name hold spaces.
+juce::String fileUriListEntry (const juce::String& path);
+
 // Every drag-out of the editor: writes (or reuses) the clip file of the current render
 // and hands it to the system as a file the target may copy but not move. Without a
 // render it does nothing; a clip that cannot be written is said so in an alert.
