@@ -68,6 +68,8 @@ private:
     juce::CriticalSection& stateLock;
 
     void step (int direction);
+    bool applyUserPresetFile (const juce::String& name);
+    void makeUserPresetCurrent (const juce::String& name);
     void presetChanged();
     int combinedIndexOfUserPreset (const juce::String& name) const;
 
