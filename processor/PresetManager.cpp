@@ -150,7 +150,7 @@ int PresetManager::combinedIndexOfUserPreset (const juce::String& name) const
     return position < 0 ? -1 : getNumFactoryPresets() + position;
 }
 
-bool PresetManager::loadUserPreset (const juce::String& name)
+bool PresetManager::applyUserPresetFile (const juce::String& name)
 {
     const juce::ScopedLock lock (stateLock);
 
@@ -160,6 +160,12 @@ bool PresetManager::loadUserPreset (const juce::String& name)
         return false;
 
     applyPresetTree (state);
+    return true;
+}
+
+void PresetManager::makeUserPresetCurrent (const juce::String& name)
+{
+    const juce::ScopedLock lock (stateLock);
 
     // A file that another program put there since the last scan is not listed yet.
     auto index = combinedIndexOfUserPreset (name);
@@ -171,6 +177,16 @@ bool PresetManager::loadUserPreset (const juce::String& name)
     }
 
     setCurrentPreset (index, name);
+}
+
+bool PresetManager::loadUserPreset (const juce::String& name)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (! applyUserPresetFile (name))
+        return false;
+
+    makeUserPresetCurrent (name);
     return true;
 }
 
@@ -222,38 +238,46 @@ void PresetManager::step (int direction)
     const juce::ScopedLock lock (stateLock);
 
     const auto numFactory = getNumFactoryPresets();
-    auto total = getCombinedListSize();
+    const auto total = getCombinedListSize();
 
     if (total <= 0)
         return;
 
     auto target = (juce::jlimit (0, total - 1, currentIndex) + total + direction) % total;
+    bool passedOver = false;
 
-    // Every failed user entry is either gone after the rescan or stepped over, so
-    // this ends within one pass of the list; a factory entry always loads.
-    for (auto attempts = total; attempts > 0; --attempts)
+    // Entries that do not load (gone, or no longer readable) are passed over on the list
+    // as it stands, and the folder is scanned once afterwards so the gone ones leave it.
+    // A scan per entry would cost a whole folder listing for each: with thousands of
+    // unreadable files one press held the host for over a minute. Within one pass of the list
+    // the walk reaches a factory entry, which always loads.
+    for (auto attempts = total; attempts > 0; --attempts, target = (target + total + direction) % total)
     {
         if (target < numFactory)
         {
+            if (passedOver)
+                rescanUserPresets();
+
             loadFactoryPreset (target);
             return;
         }
 
         const auto name = userPresetNames[target - numFactory];
 
-        if (loadUserPreset (name))
+        if (applyUserPresetFile (name))
+        {
+            if (passedOver)
+                rescanUserPresets();
+
+            makeUserPresetCurrent (name);
             return;
+        }
 
-        // The file has gone (or no longer reads): rescan and step on past it. When it
-        // vanished, the entries after it moved down one place.
-        rescanUserPresets();
-        total = getCombinedListSize();
-
-        if (! userPresetNames.contains (name, false) && direction > 0)
-            target = (target + total) % total;
-        else
-            target = (target + total + direction) % total;
+        passedOver = true;
     }
+
+    if (passedOver)
+        rescanUserPresets();
 }
 
 void PresetManager::randomise()

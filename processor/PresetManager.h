@@ -68,6 +68,11 @@ private:
     juce::CriticalSection& stateLock;
 
     void step (int direction);
+
+    // The two halves of loadUserPreset: apply the file (false when it does not load,
+    // nothing changed), then make the name the current preset.
+    bool applyUserPresetFile (const juce::String& name);
+    void makeUserPresetCurrent (const juce::String& name);
     void presetChanged();
     int combinedIndexOfUserPreset (const juce::String& name) const;
 

@@ -1,5 +1,7 @@
 #include "StoredXml.h"
 
+#include "BoundedFileRead.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -281,6 +283,16 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::MemoryBlock& bytes
 
     // As the framework reads a text file (a leading byte-order mark is skipped).
     return juce::parseXML (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+}
+
+std::unique_ptr<juce::XmlElement> readStoredXmlFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! platform::readBoundedRegularFile (file, maxStoredFileBytes, bytes))
+        return {};
+
+    return parseStoredXml (bytes);
 }
 
 juce::ValueTree treeFromStoredXml (juce::XmlElement& xml)

@@ -21,6 +21,15 @@ bool isReadableStoredXml (const void* data, size_t numBytes);
 // not UTF-8 or not well-formed XML.
 std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::MemoryBlock& bytes);
 
+// The XML files we keep on disk (user presets, the editor's settings) hold a few KB;
+// anything larger is not one of ours and is refused without being read.
+constexpr size_t maxStoredFileBytes = 1 << 20;
+
+// The document element of a stored XML file, read as parseStoredXml reads bytes; null
+// unless the path names a regular file (through links) of at most maxStoredFileBytes.
+// Nothing else is opened in a way that could block, nor read beyond that bound.
+std::unique_ptr<juce::XmlElement> readStoredXmlFile (const juce::File& file);
+
 // juce::ValueTree::fromXml for XML that comes from outside (projects, preset files).
 // The framework turns any attribute named "base64:..." into binary data and first
 // allocates whatever byte count its text declares; none of our trees holds binary

@@ -2,7 +2,6 @@
 
 #include "StoredXml.h"
 
-#include <FileAttributes.h>
 #include <UserFolders.h>
 
 namespace vesperon
@@ -79,16 +78,7 @@ juce::StringArray scanPresetNames (const juce::File& folder)
 
 juce::ValueTree readPresetFile (const juce::File& file)
 {
-    // Only regular files: a FIFO or device named like a preset would block the read.
-    if (file == juce::File() || ! platform::isExistingRegularFile (file))
-        return {};
-
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return {};
-
-    if (auto xml = parseStoredXml (bytes))
+    if (auto xml = readStoredXmlFile (file))
         return treeFromStoredXml (*xml);
 
     return {};

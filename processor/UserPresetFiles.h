@@ -27,7 +27,8 @@ juce::File presetFileFor (const juce::File& folder, const juce::String& name);
 juce::StringArray scanPresetNames (const juce::File& folder);
 
 // The document element of a preset file as a tree; an invalid tree when the file is
-// missing, is not a regular file or is not XML.
+// missing, is not a regular file, holds more than maxStoredFileBytes (ours hold a few
+// KB) or is not XML the stored-XML screen passes.
 juce::ValueTree readPresetFile (const juce::File& file);
 
 // Writes the tree in the framework's default XML text format through a temporary

@@ -122,12 +122,14 @@ void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (slots[i].isValid())
             compareSlots[i] = slots[i];
 
-    const auto takeTree = session.getChildWithName (takeType);
-
-    if (! takeTree.isValid())
-        clearTake();
-    else if (auto take = takeFromValueTree (takeTree))
+    // The take always comes from the state being loaded: a damaged one leaves none
+    // rather than the take of whatever was loaded before, which would render this
+    // project's settings over another project's phrase. No take stops the preview
+    // and drops the render result, as clearing the take by hand does.
+    if (auto take = takeFromValueTree (session.getChildWithName (takeType)))
         setTake (std::move (take));
+    else
+        clearTake();
 
     parameters.forgetPendingEdits();
     undoManager.clearUndoHistory();

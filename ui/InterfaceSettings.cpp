@@ -1,6 +1,7 @@
 #include "InterfaceSettings.h"
 
 #include "Skins.h"
+#include "StoredXml.h"
 #include "UserFolders.h"
 
 namespace vesperon::ui
@@ -21,12 +22,12 @@ juce::File getInterfaceSettingsFile()
 
 std::unique_ptr<juce::XmlElement> loadInterfaceSettings()
 {
-    const auto file = getInterfaceSettingsFile();
-
-    if (file.existsAsFile())
-        if (auto xml = juce::parseXML (file))
-            if (xml->getTagName().equalsIgnoreCase (rootTag))
-                return xml;
+    // Every host that loads us reads this file, so whatever sits at its name must not
+    // hang or crash them: the same screen and bounds as preset files. A file refused
+    // reads as none, and the next write replaces it.
+    if (auto xml = readStoredXmlFile (getInterfaceSettingsFile()))
+        if (xml->getTagName().equalsIgnoreCase (rootTag))
+            return xml;
 
     return std::make_unique<juce::XmlElement> (rootTag);
 }

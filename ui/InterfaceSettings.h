@@ -13,13 +13,15 @@ namespace vesperon::ui
 // not exist.
 juce::File getInterfaceSettingsFile();
 
-// The file's root element when it parses and its tag is "VesperonInterface" in any
-// letter case; otherwise a new, empty "VesperonInterface". Never null.
+// The file's root element when it is a regular file of at most maxStoredFileBytes that
+// passes the stored-XML screen and its tag is "VesperonInterface" in any letter case;
+// otherwise a new, empty "VesperonInterface". Never null.
 std::unique_ptr<juce::XmlElement> loadInterfaceSettings();
 
 // Creates the folders and replaces the file through a temporary file beside it, so a
-// failed write (a full disk, a crash) leaves the previous file whole. Failure is
-// silent: the preference is lost, the editor works on.
+// failed write (a full disk, a crash) leaves the previous file whole. Whatever sits at
+// the name (a link, a FIFO) is replaced, never written through. Failure is silent: the
+// preference is lost, the editor works on.
 void saveInterfaceSettings (const juce::XmlElement& settings);
 
 // The stored skin: the index whose skinName equals the "skin" attribute exactly, else 0.

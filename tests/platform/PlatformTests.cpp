@@ -1,3 +1,4 @@
+#include "BoundedFileRead.h"
 #include "FileAttributes.h"
 #include "ScratchFolder.h"
 #include "UserFolders.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -86,6 +88,39 @@ TEST (FileAttributes, TellFilesFoldersAndSpecialFilesApart)
         EXPECT_EQ (a.isRegularFile, c.regular) << c.f.getFullPathName();
         EXPECT_EQ (isExistingRegularFile (c.f), c.regular);
     }
+}
+
+TEST (BoundedFileRead, ReadsRegularFilesUpToTheBoundAndNothingElse)
+{
+    TemporaryHome t;
+    const auto at = [&t] (const char* name) { return t.home.getChildFile (name); };
+    at ("eight").replaceWithText ("12345678");
+    at ("nine").replaceWithText ("123456789");
+    at ("empty").create();
+    ASSERT_EQ (::mkfifo (at ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (at ("eight").createSymbolicLink (at ("link"), true));
+    ASSERT_EQ (::symlink ("/dev/zero", at ("zero").getFullPathName().toRawUTF8()), 0);
+
+    const struct { const char* name; bool read; const char* content; } cases[] {
+        { "eight", true, "12345678" },
+        { "nine", false, "" },    // one byte beyond the bound
+        { "empty", true, "" },
+        { "link", true, "12345678" },
+        { "fifo", false, "" },    // no writer: opening it to read would wait for one
+        { "zero", false, "" },    // a device without end
+        { "missing", false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock content ("stale", 5);
+        EXPECT_EQ (readBoundedRegularFile (at (c.name), 8, content), c.read) << c.name;
+        EXPECT_EQ (content.toString(), c.content) << c.name;
+    }
+
+    juce::MemoryBlock content;
+    EXPECT_FALSE (readBoundedRegularFile (t.home, 8, content)) << "a folder";
+    EXPECT_FALSE (readBoundedRegularFile (juce::File(), 8, content));
 }
 
 TEST (WallClock, FormatsTheLocalTimeAndCanBePinned)

@@ -1,6 +1,9 @@
 #include "PresetTestSupport.h"
 
+#include <StoredXml.h>
 #include <UserPresetFiles.h>
+
+#include <unistd.h>
 
 namespace vesperon::test
 {
@@ -179,6 +182,38 @@ TEST_F (PresetFileTest, LoadAppliesRowsAndOrderOnlyAndToleratesOddFiles)
     EXPECT_FALSE (presets().loadUserPreset ("Missing"));
     EXPECT_FLOAT_EQ (value (row::shape), 40.0f);
     EXPECT_EQ (presets().currentName, "Odd");
+}
+
+// Our presets hold a few KB. A file beyond the bound is refused before any of it is
+// read: a sparse 30 GB one used to end the host on a failed allocation.
+TEST_F (PresetFileTest, FilesBeyondTheSizeBoundAreRefusedUnread)
+{
+    set (row::shape, 12.5f);
+    ASSERT_TRUE (presets().saveUserPreset ("Saved"));
+    const auto saved = presetsFolder().getChildFile ("Saved.reverb").loadFileAsString();
+    const auto padded = [&saved] (size_t bytes) { return saved + juce::String::repeatedString (" ", (int) bytes - saved.length()); };
+    const auto sparse = presetsFolder().getChildFile ("Sparse.reverb");
+
+    writePreset ("At the bound", padded (maxStoredFileBytes));
+    writePreset ("Past the bound", padded (maxStoredFileBytes + 1));
+    writePreset ("Sparse", saved);
+    ASSERT_EQ (::truncate (sparse.getFullPathName().toRawUTF8(), 30ll << 30), 0);
+    presets().rescanUserPresets();
+    set (row::shape, 40.0f);
+
+    FolderWatch watch (presetsFolder());
+    ASSERT_TRUE (watch.isWatching());
+
+    EXPECT_FALSE (presets().loadUserPreset ("Past the bound"));
+    EXPECT_FALSE (presets().loadUserPreset ("Sparse"));
+    ASSERT_TRUE (watch.collect());
+    EXPECT_EQ (watch.reads.count ("Past the bound.reverb"), 0u);
+    EXPECT_EQ (watch.reads.count ("Sparse.reverb"), 0u);
+    EXPECT_FLOAT_EQ (value (row::shape), 40.0f);
+    EXPECT_EQ (presets().currentName, "Saved");
+
+    EXPECT_TRUE (presets().loadUserPreset ("At the bound"));
+    EXPECT_FLOAT_EQ (value (row::shape), 12.5f);
 }
 
 } // namespace

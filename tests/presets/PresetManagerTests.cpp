@@ -3,6 +3,9 @@
 #include <FactoryPresets.h>
 #include <Randomiser.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 
@@ -130,6 +133,53 @@ TEST_F (PresetManagerTest, StepsOnPastFilesDeletedBehindItsBack)
     presets().loadNext();
     EXPECT_EQ (presets().currentIndex, 0);
     EXPECT_TRUE (presets().userPresetNames.isEmpty());
+}
+
+// A press that passes many files that do not load lists the folder once, not once per
+// file, and opens each file once: with thousands of them a press used to hold the host,
+// and every host state call waiting on the same lock, for a minute and more.
+TEST_F (PresetManagerTest, AStepPassesUnreadableFilesListingTheFolderOnce)
+{
+    constexpr int unreadable = 300;
+
+    for (int i = 0; i < unreadable; ++i)
+        writePreset ("bad " + juce::String (i), i % 2 == 0 ? "not xml" : "<PARAMETERS><PARAM id=");
+
+    const auto folder = presetsFolder();
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("bad fifo.reverb").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", folder.getChildFile ("bad zero.reverb").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (presets().saveUserPreset ("good"));   // after every "bad ..." in the list
+    const auto passed = presets().userPresetNames.indexOf ("good");
+    ASSERT_EQ (passed, unreadable + 2);
+
+    FolderWatch watch (folder);
+    ASSERT_TRUE (watch.isWatching());
+
+    presets().loadFactoryPreset (13);
+    watch.clear();
+    presets().loadNext();
+    ASSERT_TRUE (watch.collect());
+    EXPECT_EQ (presets().currentName, "good");
+    EXPECT_EQ (presets().currentIndex, getNumFactoryPresets() + passed);
+    EXPECT_EQ (watch.listings, 1) << "one listing, to drop files that have gone";
+    EXPECT_GE ((int) watch.opens.size(), unreadable + 1);   // each file passed (the link opens outside)
+    EXPECT_EQ (watch.mostOpensOfOneFile(), 1);
+
+    // Back over all of them to the last factory preset.
+    watch.clear();
+    presets().loadPrevious();
+    ASSERT_TRUE (watch.collect());
+    EXPECT_EQ (presets().currentIndex, 13);
+    EXPECT_EQ (watch.listings, 1);
+    EXPECT_GE ((int) watch.opens.size(), unreadable + 1);
+    EXPECT_EQ (watch.mostOpensOfOneFile(), 1);
+
+    // A step that passes nothing lists nothing.
+    watch.clear();
+    presets().loadPrevious();
+    presets().loadNext();
+    ASSERT_TRUE (watch.collect());
+    EXPECT_EQ (watch.listings, 0);
 }
 
 TEST_F (PresetManagerTest, IndicesFromOutsideStayInsideTheList)

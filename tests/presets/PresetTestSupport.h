@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,6 +32,84 @@ inline juce::String nestedElements (int levels, const std::string& tag)
 
     return juce::String (text);
 }
+
+// What is done in one folder, as the kernel reports it: listings of the folder itself,
+// and opens and reads of each file in it. Counting them shows how much work a step
+// costs without timing anything.
+class FolderWatch
+{
+public:
+    explicit FolderWatch (const juce::File& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC)),
+          watch (fd < 0 ? -1 : ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS))
+    {
+    }
+
+    ~FolderWatch()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isWatching() const noexcept { return watch >= 0; }
+
+    // Takes in what the kernel reported since the last call; false when it lost events.
+    bool collect()
+    {
+        alignas (inotify_event) char buffer[64 * 1024];
+        bool complete = true;
+
+        for (;;)
+        {
+            const auto got = ::read (fd, buffer, sizeof (buffer));
+
+            if (got <= 0)
+                return complete;
+
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                const std::string name = event->len > 0 ? event->name : "";
+
+                if ((event->mask & IN_Q_OVERFLOW) != 0)
+                    complete = false;
+                else if (name.empty() && (event->mask & IN_OPEN) != 0)
+                    ++listings;
+                else if ((event->mask & IN_OPEN) != 0)
+                    ++opens[name];
+                else if ((event->mask & IN_ACCESS) != 0 && ! name.empty())
+                    ++reads[name];
+
+                at += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        }
+    }
+
+    void clear()
+    {
+        collect();
+        listings = 0;
+        opens.clear();
+        reads.clear();
+    }
+
+    int mostOpensOfOneFile() const
+    {
+        int most = 0;
+
+        for (const auto& [name, count] : opens)
+            most = std::max (most, count);
+
+        return most;
+    }
+
+    int listings = 0;
+    std::map<std::string, int> opens, reads;
+
+private:
+    const int fd;
+    const int watch;
+};
 
 // A processor whose user folders live in a fresh temporary folder.
 class ProcessorTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -314,7 +315,8 @@ TEST_F (SavedStateTest, LoadedValuesAreClampedAndRepaired)
     EXPECT_FLOAT_EQ (value (row::gapMs), 100.0f);
     EXPECT_EQ (effectOrder(), "gate,riser,sat,sweep,mod,trem,freeze");
     EXPECT_FALSE (processor->dragsSwellAndPhrase());
-    EXPECT_EQ (processor->getTake(), heldTake) << "a take that fails its checks is ignored";
+    EXPECT_NE (heldTake, nullptr);
+    EXPECT_EQ (processor->getTake(), nullptr) << "a take that fails its checks leaves none";
     EXPECT_FALSE (processor->undoManager.canUndo());
 
     // No parameter tree: the values stay, the properties are still normalised; no take: cleared.
@@ -330,6 +332,74 @@ TEST_F (SavedStateTest, LoadedValuesAreClampedAndRepaired)
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (processor->getTake(), nullptr);
     EXPECT_FALSE (processor->undoManager.canUndo());
+}
+
+// Project B's state loaded over project A: B's settings come with B's take, or with
+// none when B's is damaged, never with A's take or A's render.
+TEST_F (SavedStateTest, LoadingAStateAlwaysReplacesTheTake)
+{
+    set (row::shape, 12.0f);
+    processor->setTake (makeTake ({ 0.25f, -0.25f }, { 0.5f, -0.5f }, 48000.0));
+    const auto projectB = stateOf (*processor);
+
+    // B's block with its "TAKE" changed as a damaged project may hold it.
+    const auto damaged = [&projectB] (const std::function<void (juce::XmlElement&)>& change)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (projectB.getData(), (int) projectB.getSize());
+        EXPECT_NE (xml, nullptr);
+        auto* take = xml->getChildByName ("TAKE");
+        EXPECT_NE (take, nullptr);
+        change (*take);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    };
+
+    const std::pair<juce::MemoryBlock, const char*> cases[] = {
+        { damaged ([] (juce::XmlElement& t) { t.setAttribute ("sampleRate", 7999.0); }), "a rate below 8 kHz" },
+        { damaged ([] (juce::XmlElement& t) { t.setAttribute ("length", 3); }), "samples short of its length" },
+        { damaged ([] (juce::XmlElement& t) { t.removeAttribute ("pcm16"); }), "no samples" },
+        { damaged ([] (juce::XmlElement& t) { t.setAttribute ("pcm16", "8.@@@"); }), "samples that do not decode" },
+    };
+
+    for (const auto& [block, what] : cases)
+    {
+        SCOPED_TRACE (what);
+
+        // Project A: other settings, its own take and render, the preview asked to play.
+        set (row::shape, 66.0f);
+        processor->setTake (makeTake ({ 0.75f }, { 0.75f }));
+        auto result = std::make_shared<dsp::RenderResult>();
+        result->sampleRate = 48000.0;
+        result->swell.setSize (2, 480);
+        result->swell.clear();
+        processor->setRenderResult (result);
+        ASSERT_NE (processor->getCurrentResult(), nullptr);
+        processor->previewStopRequested.store (false);
+        processor->startPreview();
+
+        load (*processor, block);
+        EXPECT_FLOAT_EQ (value (row::shape), 12.0f) << "B's settings";
+        EXPECT_EQ (processor->getTake(), nullptr);
+        EXPECT_EQ (processor->getCurrentResult(), nullptr);
+        EXPECT_EQ (processor->previewSwellLength.load(), 0);
+        EXPECT_TRUE (processor->previewStopRequested.load());
+
+        // A's render, finishing after the load, is not shown either; the editor's view follows.
+        processor->setRenderResult (result);
+        processor->timerCallback();
+        const auto view = processor->getEditorView();
+        EXPECT_FALSE (view->hasTake);
+        EXPECT_EQ (view->result, nullptr);
+    }
+
+    // B whole: B's own take.
+    processor->setTake (makeTake ({ 0.75f }, { 0.75f }));
+    load (*processor, projectB);
+    const auto take = processor->getTake();
+    ASSERT_NE (take, nullptr);
+    ASSERT_EQ (take->buffer.getNumSamples(), 2);
+    EXPECT_NEAR (take->buffer.getSample (1, 0), 0.5f, 1.0f / 32767.0f);
 }
 
 TEST_F (SavedStateTest, SlotsAreFilledByPositionAndOnlyFromParameterTrees)

@@ -1,15 +1,22 @@
 // The editor shell: its settings file, its scale rule, its size in a host, its keys and
 // its skin, on a real processor with the user folders in a scratch place.
 #include "EditorTestSupport.h"
+#include "FileAttributes.h"
+#include "HangWatchdog.h"
 #include "InterfaceSettings.h"
 #include "MessageLoop.h"
 #include "Skins.h"
+#include "StoredXml.h"
 #include "VesperonEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <atomic>
 #include <thread>
@@ -159,6 +166,82 @@ TEST_F (SettingsFile, FailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 
+// Every host that loads us reads this file, so whatever sits at its name reads at once
+// as no file (the defaults), and the next write puts a plain file in its place without
+// writing through what was there.
+TEST_F (SettingsFile, WhatCannotBeReadSafelyReadsAsNoneAndIsReplacedByTheNextWrite)
+{
+    const juce::String plain ("<VesperonInterface skin=\"paper\" scale=\"1.5\"/>");
+    const auto padded = [&plain] (size_t bytes) { return plain + juce::String::repeatedString (" ", (int) bytes - plain.length()); };
+    const auto path = file.getFullPathName();
+    const auto elsewhere = file.getParentDirectory().getSiblingFile ("elsewhere.xml");
+
+    std::string nested;
+
+    for (int i = 0; i < 50000; ++i)
+        nested += "<VesperonInterface skin=\"paper\">";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        bool readable;   // read as stored: skin "paper", scale 1.5
+    };
+
+    const Case cases[] {
+        { "elements nested 50,000 deep", [&] { write (nested); }, false },
+        { "an entity that names itself",
+          [&] { write ("<!DOCTYPE x [<!ENTITY a \"x&a;\">]><VesperonInterface skin=\"&a;\"/>"); }, false },
+        { "a processing instruction followed by text",
+          [&] { write ("<VesperonInterface skin=\"paper\"><?xml version=\"1.0\"?>text</VesperonInterface>"); }, false },
+        { "a DTD naming /dev/zero",
+          [&] { write ("<!DOCTYPE VesperonInterface SYSTEM \"/dev/zero\"><VesperonInterface skin=\"&x;\"/>"); }, false },
+        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (path.toRawUTF8(), 0600), 0); }, false },
+        { "a link to /dev/zero", [&] { ASSERT_EQ (::symlink ("/dev/zero", path.toRawUTF8()), 0); }, false },
+        { "one byte more than the bound", [&] { write (padded (maxStoredFileBytes + 1)); }, false },
+        { "a sparse file of 3 GB",
+          [&] { write (plain); ASSERT_EQ (::truncate (path.toRawUTF8(), 3ll << 30), 0); }, false },
+        { "exactly the bound", [&] { write (padded (maxStoredFileBytes)); }, true },
+        { "a link to a plain file elsewhere",
+          [&] { ASSERT_TRUE (elsewhere.replaceWithText (plain)); ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), path.toRawUTF8()), 0); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file.getParentDirectory().createDirectory();
+        c.make();
+
+        {
+            const test::HangWatchdog watchdog (std::string ("reading the settings file: ") + c.what);
+            EXPECT_EQ (ui::readSavedSkin(), c.readable ? 7 : 0);
+            EXPECT_FLOAT_EQ (ui::readSavedScale(), c.readable ? 1.5f : 0.0f);
+        }
+
+        {
+            const test::HangWatchdog watchdog (std::string ("writing over the settings file: ") + c.what);
+            ui::writeSavedSkin (6);
+        }
+
+        struct stat info {};
+        ASSERT_EQ (::lstat (path.toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISREG (info.st_mode)) << "a plain file replaced what was there";
+
+        const auto xml = stored();
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("skin"), "daylight");
+        EXPECT_EQ (xml->hasAttribute ("scale"), c.readable) << "what was refused is not carried over";
+
+        if (elsewhere.exists())
+        {
+            EXPECT_EQ (elsewhere.loadFileAsString(), plain) << "the file a link named is left alone";
+        }
+
+        file.deleteFile();
+        elsewhere.deleteFile();
+    }
+}
+
 //==============================================================================
 TEST (EditorScaleRule, InitialScale)
 {
@@ -290,6 +373,26 @@ TEST_F (Editor, OpensInTheStoredSkin)
         EXPECT_EQ (ui::currentSkin, skin);
         close (editor);
     }
+}
+
+// Hosts create the editor as they open a project: a FIFO at the settings file's name
+// once froze them in its open for ever.
+TEST_F (Editor, OpensWithTheDefaultsOverAFifoAtTheSettingsNameAndReplacesItOnClose)
+{
+    const auto file = ui::getInterfaceSettingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    ui::currentSkin = 5;
+
+    {
+        const test::HangWatchdog watchdog ("opening and closing the editor over a FIFO");
+        auto editor = open();
+        EXPECT_EQ (ui::currentSkin, 0);
+        close (editor);
+    }
+
+    EXPECT_TRUE (platform::isExistingRegularFile (file));
+    EXPECT_GT (ui::readSavedScale(), 0.0f);
 }
 
 TEST_F (Editor, UndoAndRedoKeys)
