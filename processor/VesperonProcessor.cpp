@@ -206,7 +206,7 @@ void VesperonProcessor::setTakeFromBuffer (const juce::AudioBuffer<float>& buffe
     take->buffer.setSize (2, n);
     take->buffer.copyFrom (0, 0, buffer, 0, 0, n);
     take->buffer.copyFrom (1, 0, buffer, std::min (buffer.getNumChannels() - 1, 1), 0, n);
-    zeroNonFinite (take->buffer);
+    silenceBrokenSamples (take->buffer);
     setTake (std::move (take));
 }
 
@@ -262,7 +262,7 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
 
     audio.clear();
     reader->read (&audio, 0, n, 0, true, channels == 2);
-    zeroNonFinite (audio);   // before the trim: a file of nothing else holds only silence
+    silenceBrokenSamples (audio);   // before the trim: a file of nothing else holds only silence
 
     int start = -1;
 
