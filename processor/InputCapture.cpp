@@ -72,9 +72,9 @@ void InputCapture::process (const juce::AudioBuffer<float>& input, int numSample
 
     for (int i = 0; i < frames; ++i)
     {
-        // A non-finite sample is silence here, before the trigger looks at it.
-        const float l = finiteOrZero (left[i]);
-        const float r = finiteOrZero (right[i]);
+        // A broken sample is silence here, before the trigger looks at it.
+        const float l = sampleOrSilence (left[i]);
+        const float r = sampleOrSilence (right[i]);
         const float level = std::max (std::abs (l), std::abs (r));
 
         if (current == Listening)

@@ -2,17 +2,30 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace vesperon
 {
 
-// Whether the chunks of a WAV or AIFF file are safe to hand to the framework's readers,
-// walked the way they walk them. Refused: a metadata chunk those readers copy into
-// memory (bext, smpl, inst, cue; AIFF's INST) that claims more bytes than the file has
-// left, since they allocate whatever it claims, up to 4 GB; and an AIFF marker or
-// comment chunk counting more entries than it can hold, since they read each one
-// through the file, one read per field, up to 65,535 times per chunk. Audio data that
-// claims more than the file holds is a truncated recording, not a threat, and passes.
-// Any other file passes: this looks at the two chunk formats only.
-bool hasSafeChunkLayout (const juce::File& file);
+// Opens an audio file for the framework's readers, or refuses it (null), after walking
+// a WAV or AIFF file's chunks the way those readers walk them.
+//
+// The metadata chunks the readers would parse are hidden from them: a phrase needs
+// none of it, and their parsers are where a damaged file hangs or crashes them. XML
+// (iXML, axml) whose entities or nesting recurse without end, or that loops for ever;
+// a list of labels walked past the end of the file for ever; text read to the end of
+// the file once per label. The readers see a hidden chunk as one they do not know, and
+// step over it. No file carries more than a few such chunks, and one with thousands
+// is refused, which keeps the list of them small.
+//
+// Refused outright: a metadata chunk the readers would copy into memory (bext, smpl,
+// inst, cue; AIFF's INST) that claims more bytes than the file has left, and an AIFF
+// marker or comment chunk counting more entries than it can hold. Audio data that claims more than the file holds is a truncated recording, not a
+// threat, and passes.
+//
+// Any other file is opened as it is. Every file is read through a buffer: the readers
+// take each chunk header in small reads, a system call each without one, and a valid
+// file can hold a million chunks.
+std::unique_ptr<juce::InputStream> openPhraseFileStream (const juce::File& file);
 
 } // namespace vesperon

@@ -1,5 +1,6 @@
 #include "SavedState.h"
 
+#include "FiniteSamples.h"
 #include "StoredXml.h"
 
 #include <cmath>
@@ -32,12 +33,9 @@ namespace
 
     int16_t toPcm16 (float sample) noexcept
     {
-        // Silence, as every road that makes a take reads a non-finite sample.
-        if (! std::isfinite (sample))
-            return 0;
-
+        // A broken sample is silence, as every road that makes a take reads it.
         // Nearest integer with ties to even: the default rounding mode.
-        return (int16_t) std::lrintf (juce::jlimit (-1.0f, 1.0f, sample) * 32767.0f);
+        return (int16_t) std::lrintf (juce::jlimit (-1.0f, 1.0f, sampleOrSilence (sample)) * 32767.0f);
     }
 
     // The byte count the text declares before its ".", or -1 when that is not a

@@ -25,9 +25,10 @@ namespace
 
     // The framework's WAV and AIFF readers move whole frames through a 5,760-byte
     // buffer and never get ahead when one frame (channels x bytes per sample) is wider:
-    // such a header would hold the message thread for ever. No recording a phrase comes
-    // from has more than 64 channels (seventh-order ambisonics); only the first two
-    // are kept anyway.
+    // such a header would hold the message thread for ever; nor can they move a frame
+    // of less than a byte (they divide by its size). No recording a phrase comes from
+    // has more than 64 channels (seventh-order ambisonics); only the first two are kept
+    // anyway.
     constexpr unsigned int maxFileChannels = 64;
     constexpr juce::uint64 maxFileFrameBytes = 5760;
 
@@ -206,7 +207,7 @@ void VesperonProcessor::setTakeFromBuffer (const juce::AudioBuffer<float>& buffe
     take->buffer.setSize (2, n);
     take->buffer.copyFrom (0, 0, buffer, 0, 0, n);
     take->buffer.copyFrom (1, 0, buffer, std::min (buffer.getNumChannels() - 1, 1), 0, n);
-    zeroNonFinite (take->buffer);
+    silenceBrokenSamples (take->buffer);
     setTake (std::move (take));
 }
 
@@ -216,17 +217,28 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
     if (! platform::isExistingRegularFile (file))
         return false;
 
-    // The framework's readers trust the sizes and counts in a header's metadata chunks.
-    if (! hasSafeChunkLayout (file))
-        return false;
-
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader;
 
     try
     {
-        reader.reset (formats.createReaderFor (file));
+        // As the manager opens a file, but on the screened stream: the framework's
+        // readers trust the sizes and counts in a header's metadata chunks.
+        for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+        {
+            auto* format = formats.getKnownFormat (i);
+
+            if (! format->canHandleFile (file))
+                continue;
+
+            auto stream = openPhraseFileStream (file);
+
+            if (stream == nullptr)
+                return false;
+
+            reader.reset (format->createReaderFor (stream.release(), true));
+        }
     }
     catch (const std::bad_alloc&)
     {
@@ -241,8 +253,9 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
     if (! std::isfinite (rate) || rate < minFileRate || rate > maxFileRate || reader->lengthInSamples < 1)
         return false;
 
-    if (reader->numChannels > maxFileChannels
-        || (juce::uint64) reader->numChannels * reader->bitsPerSample / 8 > maxFileFrameBytes)
+    const auto frameBytes = (juce::uint64) reader->numChannels * reader->bitsPerSample / 8;
+
+    if (reader->numChannels > maxFileChannels || frameBytes < 1 || frameBytes > maxFileFrameBytes)
         return false;
 
     const int channels = reader->numChannels == 0 ? 1 : static_cast<int> (std::min<unsigned int> (reader->numChannels, 2));
@@ -262,7 +275,7 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
 
     audio.clear();
     reader->read (&audio, 0, n, 0, true, channels == 2);
-    zeroNonFinite (audio);   // before the trim: a file of nothing else holds only silence
+    silenceBrokenSamples (audio);   // before the trim: a file of nothing else holds only silence
 
     int start = -1;
 

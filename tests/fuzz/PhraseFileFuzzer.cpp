@@ -1,3 +1,4 @@
+#include "FiniteSamples.h"
 #include "FuzzProcessor.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 // The input is an audio file dropped on the editor: the first byte picks the extension,
 // by which the reader is chosen, the rest is the file's content. Whatever loads must be
-// a finite stereo take of at most ten seconds.
+// a stereo take of at most ten seconds, its samples finite and within the bound.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size == 0 || size > (1u << 20))
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (c, i)))
+                if (! (std::abs (buffer.getSample (c, i)) <= vesperon::sampleBound))
                     std::abort();
     }
 

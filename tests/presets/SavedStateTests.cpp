@@ -84,25 +84,26 @@ juce::String pcmText (std::initializer_list<int> values)
 TEST (TakeCodec, SixteenBitSamplesInTheFrameworksTextForm)
 {
     const auto inf = std::numeric_limits<float>::infinity();
-    const auto take = makeTake ({ 1.0f, -1.0f, 1.5f, 0.5f, std::nanf (""), inf }, { -1.5f, 0.0f, -0.5f, 1e-6f, 0.25f, -inf }, 96000.0);
+    const auto take = makeTake ({ 1.0f, -1.0f, 1.5f, 0.5f, std::nanf (""), inf, 16.0f }, { -1.5f, 0.0f, -0.5f, 1e-6f, 0.25f, -inf, -1.0e38f }, 96000.0);
     const auto tree = takeToValueTree (*take);
 
     EXPECT_EQ (tree.getType().toString(), "TAKE");
     EXPECT_EQ (tree.getPropertyName (0).toString(), "sampleRate");
     EXPECT_EQ (tree.getPropertyName (1).toString(), "length");
     EXPECT_EQ (tree.getPropertyName (2).toString(), "pcm16");
-    EXPECT_EQ ((int) tree["length"], 6);
+    EXPECT_EQ ((int) tree["length"], 7);
 
-    // Interleaved, clamped, rounded half to even (0.5 x 32767 = 16383.5 gives 16384); NaN
-    // and infinities store silence, as every road that makes a take reads them.
-    EXPECT_EQ (tree["pcm16"].toString(), pcmText ({ 32767, -32767, -32767, 0, 32767, -16384, 16384, 0, 0, 8192, 0, 0 }));
-    EXPECT_TRUE (tree["pcm16"].toString().startsWith ("24."));
+    // Interleaved, clamped, rounded half to even (0.5 x 32767 = 16383.5 gives 16384); NaN,
+    // infinities and samples past the bound store silence, as every road that makes a
+    // take reads them.
+    EXPECT_EQ (tree["pcm16"].toString(), pcmText ({ 32767, -32767, -32767, 0, 32767, -16384, 16384, 0, 0, 8192, 0, 0, 32767, 0 }));
+    EXPECT_TRUE (tree["pcm16"].toString().startsWith ("28."));
 
     const auto back = takeFromValueTree (tree);
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (back->sampleRate, 96000.0);
     ASSERT_EQ (back->buffer.getNumChannels(), 2);
-    ASSERT_EQ (back->buffer.getNumSamples(), 6);
+    ASSERT_EQ (back->buffer.getNumSamples(), 7);
     EXPECT_EQ (back->buffer.getSample (0, 0), 1.0f);
     EXPECT_EQ (back->buffer.getSample (1, 0), -1.0f);
     EXPECT_EQ (back->buffer.getSample (0, 3), 16384.0f / 32767.0f);

@@ -1,6 +1,6 @@
-// A phrase with one NaN or infinite sample, from the host's input or from a float
-// file, makes the same take as the phrase with silence there, and everything made of
-// it stays finite and centred.
+// A phrase with one NaN, infinite or absurdly large sample, from the host's input or
+// from a float file, makes the same take as the phrase with silence there, and
+// everything made of it stays finite and centred.
 #include "RenderPipeline.h"
 #include "SoundFiles.h"
 #include "TestSupport.h"
@@ -120,17 +120,17 @@ namespace
         }
 
         // The phrase as a 32-bit float WAV written by libsndfile, dropped on the plug-in.
-        std::shared_ptr<dsp::Take> load (const juce::AudioBuffer<float>& phrase, bool expectNonFinite)
+        std::shared_ptr<dsp::Take> load (const juce::AudioBuffer<float>& phrase, bool expectBroken)
         {
             const auto file = folders.file ("phrase.wav");
             EXPECT_TRUE (test::writeFloatWav (file.getFullPathName(), phrase, rate));
             const auto written = test::readSoundFile (file.getFullPathName());
-            bool nonFinite = false;
+            bool broken = false;
 
             for (auto v : written.samples)
-                nonFinite = nonFinite || ! std::isfinite (v);
+                broken = broken || ! (std::abs (v) <= 16.0f);
 
-            EXPECT_EQ (nonFinite, expectNonFinite) << "the file holds what the test wrote";
+            EXPECT_EQ (broken, expectBroken) << "the file holds what the test wrote";
             EXPECT_TRUE (p.loadPhraseFile (file));
             return p.getTake();
         }
@@ -195,7 +195,8 @@ TEST_F (NonFiniteTakes, BecomeSilenceOnEveryRoadAndRenderCleanlyInEveryReverbTyp
     const auto phrase = makePhrase();
     const float inf = std::numeric_limits<float>::infinity();
     const struct { const char* name; float value; } poisons[] {
-        { "NaN", std::numeric_limits<float>::quiet_NaN() }, { "+Inf", inf }, { "-Inf", -inf }
+        { "NaN", std::numeric_limits<float>::quiet_NaN() }, { "+Inf", inf }, { "-Inf", -inf },
+        { "1e38", 1.0e38f }, { "-3e38", -3.0e38f }, { "just past +16", std::nextafter (16.0f, inf) }
     };
     const struct { const char* name; int frame; } places[] {
         { "start", 0 }, { "middle", phraseFrames / 2 }, { "end", phraseFrames - 1 }
@@ -225,19 +226,43 @@ TEST_F (NonFiniteTakes, BecomeSilenceOnEveryRoadAndRenderCleanlyInEveryReverbTyp
             }
 }
 
-TEST_F (NonFiniteTakes, APhraseOfNothingButNonFiniteSamplesIsSilence)
+TEST_F (NonFiniteTakes, APhraseOfNothingButBrokenSamplesIsSilence)
 {
-    juce::AudioBuffer<float> nothing (2, phraseFrames);
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct { const char* name; float values[3]; } kinds[] {
+        { "NaN and infinities", { std::numeric_limits<float>::quiet_NaN(), inf, -inf } },
+        { "+-3e38", { 3.0e38f, -3.0e38f, 3.0e38f } },   // a full-scale DC swell once
+    };
 
-    for (int i = 0; i < phraseFrames; ++i)
-        for (int c = 0; c < 2; ++c)
-            nothing.setSample (c, i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                                : (i % 3 == 1 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity());
+    for (const auto& kind : kinds)
+    {
+        juce::AudioBuffer<float> nothing (2, phraseFrames);
 
-    EXPECT_EQ (capture (nothing), nullptr) << "the trigger never fires";
+        for (int i = 0; i < phraseFrames; ++i)
+            for (int c = 0; c < 2; ++c)
+                nothing.setSample (c, i, kind.values[(i + c) % 3]);
 
-    const auto file = folders.file ("nothing.wav");
-    ASSERT_TRUE (test::writeFloatWav (file.getFullPathName(), nothing, rate));
-    EXPECT_FALSE (p.loadPhraseFile (file)) << "a file that holds only silence";
-    EXPECT_EQ (p.getTake(), nullptr);
+        EXPECT_EQ (capture (nothing), nullptr) << kind.name << ": the trigger never fires";
+
+        const auto file = folders.file ("nothing.wav");
+        ASSERT_TRUE (test::writeFloatWav (file.getFullPathName(), nothing, rate));
+        EXPECT_FALSE (p.loadPhraseFile (file)) << kind.name << ": a file that holds only silence";
+        EXPECT_EQ (p.getTake(), nullptr) << kind.name;
+    }
+}
+
+// The bound lies far above full scale: a hot phrase keeps its overs on both roads.
+TEST_F (NonFiniteTakes, OversUpToTheBoundAreKept)
+{
+    auto hot = makePhrase();
+    hot.setSample (0, 10, 16.0f);
+    hot.setSample (1, 20, -16.0f);
+    hot.setSample (0, 30, 4.0f);
+
+    for (const bool fromFile : { false, true })
+    {
+        const auto take = fromFile ? load (hot, false) : capture (hot);
+        ASSERT_NE (take, nullptr) << fromFile;
+        EXPECT_TRUE (sameSamples (take->buffer, hot)) << (fromFile ? "file" : "capture");
+    }
 }

@@ -65,8 +65,9 @@ namespace
         return block;
     }
 
-    // An 8000 Hz AIFF of audible frames, with any further chunks before the sound.
-    juce::MemoryBlock aiffFile (int channels, int bits, int frames, const juce::MemoryBlock& extra = {})
+    // An 8000 Hz AIFF of audible frames, with any further chunks before the sound (or
+    // the sound before its format).
+    juce::MemoryBlock aiffFile (int channels, int bits, int frames, const juce::MemoryBlock& extra = {}, bool soundFirst = false)
     {
         juce::MemoryOutputStream comm, sound, body;
         comm.writeShortBigEndian (static_cast<short> (channels));
@@ -78,8 +79,44 @@ namespace
         sound.writeRepeatedByte (0x40, static_cast<size_t> (frames) * static_cast<size_t> (channels * bits / 8));
 
         body.write ("AIFF", 4);
-        body << chunk ("COMM", true, comm.getMemoryBlock()) << extra << chunk ("SSND", true, sound.getMemoryBlock());
+
+        if (soundFirst)
+            body << chunk ("SSND", true, sound.getMemoryBlock()) << extra << chunk ("COMM", true, comm.getMemoryBlock());
+        else
+            body << chunk ("COMM", true, comm.getMemoryBlock()) << extra << chunk ("SSND", true, sound.getMemoryBlock());
+
         return chunk ("FORM", true, body.getMemoryBlock());
+    }
+
+    // A mono 16-bit WAV at 8000 Hz of 400 audible frames, with further chunks before and
+    // after the sound.
+    juce::MemoryBlock wavFile (const juce::MemoryBlock& before, const juce::MemoryBlock& after = {})
+    {
+        juce::MemoryBlock sound (800);
+        sound.fillWith (0x40);
+        juce::MemoryOutputStream body;
+        body.write ("WAVE", 4);
+        body << chunk ("fmt ", false, bytes ({ 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0 }));
+        body << before << chunk ("data", false, sound) << after;
+        return chunk ("RIFF", false, body.getMemoryBlock());
+    }
+
+    juce::MemoryBlock repeated (const juce::MemoryBlock& block, int times)
+    {
+        juce::MemoryOutputStream out;
+
+        for (int i = 0; i < times; ++i)
+            out << block;
+
+        return out.getMemoryBlock();
+    }
+
+    // Read system calls this process has made so far.
+    juce::int64 readCalls()
+    {
+        const auto io = juce::File ("/proc/self/io").loadFileAsString();
+        const auto line = io.fromFirstOccurrenceOf ("syscr:", false, false);
+        return line.isEmpty() ? -1 : line.getLargeIntValue();
     }
 }
 
@@ -208,29 +245,36 @@ TEST_F (PhraseFiles, HeadersClaimingImpossibleRatesOrHugeLengthsAreBounded)
     EXPECT_EQ (p.getTake()->sampleRate, 768000.0);
 }
 
-TEST_F (PhraseFiles, HeadersDeclaringFramesWiderThanTheReaderTakesAreRefusedBeforeReading)
+TEST_F (PhraseFiles, HeadersDeclaringFramesTheReaderCannotMoveAreRefusedBeforeReading)
 {
     // Made by sox, two frames each: 5,762, 5,762 and 5,764 bytes a frame, just past the
     // 5,760 bytes the framework's reader moves at a time, which it would never get past.
     for (const char* name : { "2881-channels.wav", "2881-channels.aiff", "1441-channels-float.wav" })
         EXPECT_FALSE (p.loadPhraseFile (juce::File (VESPERON_TEST_DATA_DIR).getChildFile (name))) << name;
 
-    // An AIFF sample size is any 16-bit number: the frame can be too wide with two channels.
-    const auto writeAiff = [this] (int channels, int bits)
+    // An AIFF sample size is any 16-bit number: the frame can be too wide with two
+    // channels, or narrower than a byte. The reader sizes the sound by the frame when it
+    // meets the sound, so with the sound first a frame of no bytes passes that and the
+    // reader divides by it when it reads (the host dies of a floating-point exception).
+    const auto writeAiff = [this] (int channels, int bits, bool soundFirst)
     {
-        const auto file = folders.file (juce::String (channels) + "x" + juce::String (bits) + ".aiff");
-        const auto content = aiffFile (channels, bits, 2);
+        const auto file = folders.file (juce::String (channels) + "x" + juce::String (bits) + (soundFirst ? "-sound-first" : "") + ".aiff");
+        const auto content = aiffFile (channels, bits, 2, {}, soundFirst);
         file.replaceWithData (content.getData(), content.getSize());
         return file;
     };
 
-    const struct { int channels, bits; bool loads; } aiffs[] {
-        { 2, 16, true },        // the hand-made header itself reads
-        { 2, 23048, false },    // 5,762 bytes a frame
+    const struct { int channels, bits; bool soundFirst, loads; } aiffs[] {
+        { 2, 16, false, true },        // the hand-made header itself reads
+        { 2, 16, true, true },         // in either order
+        { 2, 23048, false, false },    // 5,762 bytes a frame
+        { 1, 4, true, false },         // no bytes a frame
+        { 1, 7, true, false },
     };
 
     for (const auto& a : aiffs)
-        EXPECT_EQ (p.loadPhraseFile (writeAiff (a.channels, a.bits)), a.loads) << a.channels << " x " << a.bits;
+        EXPECT_EQ (p.loadPhraseFile (writeAiff (a.channels, a.bits, a.soundFirst)), a.loads)
+            << a.channels << " x " << a.bits << (a.soundFirst ? ", sound first" : "");
 
     // Up to 64 channels load, and the first two become the take; more are refused.
     const auto multi = [this] (int channels)
@@ -258,17 +302,7 @@ TEST_F (PhraseFiles, HeadersDeclaringFramesWiderThanTheReaderTakesAreRefusedBefo
 
 TEST_F (PhraseFiles, MetadataChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheReaderSeesThem)
 {
-    // A mono 16-bit WAV at 8000 Hz with one more chunk.
-    const auto wav = [] (const juce::MemoryBlock& extra)
-    {
-        juce::MemoryBlock sound (800);
-        sound.fillWith (0x40);
-        juce::MemoryOutputStream body;
-        body.write ("WAVE", 4);
-        body << chunk ("fmt ", false, bytes ({ 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0 }));
-        body << extra << chunk ("data", false, sound);
-        return chunk ("RIFF", false, body.getMemoryBlock());
-    };
+    const auto wav = [] (const juce::MemoryBlock& extra) { return wavFile (extra); };
     const auto aiff = [] (const juce::MemoryBlock& extra) { return aiffFile (2, 16, 200, extra); };
 
     const auto cuePoint = bytes ({ 1, 0, 0, 0, 1, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
@@ -289,4 +323,106 @@ TEST_F (PhraseFiles, MetadataChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeT
         ASSERT_TRUE (file.replaceWithData (c.file.getData(), c.file.getSize()));
         EXPECT_EQ (p.loadPhraseFile (file), c.loads) << c.what;
     }
+}
+
+TEST_F (PhraseFiles, MetadataTheReadersWouldChokeOnNeverReachesThemAndTheSoundLoads)
+{
+    const auto deep = juce::String::repeatedString ("<a>", 50000);
+    // Chunks of an even length, as the readers step over them.
+    const auto text = [] (juce::String xml)
+    {
+        if (xml.getNumBytesAsUTF8() % 2 != 0)
+            xml << " ";
+
+        return juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    };
+    const auto labels = [] (juce::int64 declared)
+    {
+        juce::MemoryOutputStream list;
+        list.write ("adtl", 4);
+        list << chunk ("labl", false, bytes ({ 1, 0, 0, 0, 'h', 'i', 0, 0 }));
+        return chunk ("LIST", false, list.getMemoryBlock(), declared);
+    };
+
+    // The framework's XML reader recurses without end through an entity naming itself
+    // or deep nesting, and loops for ever on a processing instruction before text; its
+    // label list reader reads zeros past the end of the file for ever.
+    struct Case { juce::String what; juce::MemoryBlock file; bool loads; };
+    std::vector<Case> cases;
+
+    for (const char* id : { "iXML", "axml" })
+    {
+        cases.push_back ({ juce::String (id) + ", an entity naming itself",
+                           wavFile (chunk (id, false, text ("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"x&a;\">]><BWFXML a=\"&a;\"/>"))), true });
+        cases.push_back ({ juce::String (id) + ", 50,000 elements deep", wavFile (chunk (id, false, text ("<BWFXML>" + deep))), true });
+        cases.push_back ({ juce::String (id) + ", a processing instruction before text",
+                           wavFile (chunk (id, false, text ("<BWFXML><?x?>text</BWFXML>"))), true });
+    }
+
+    cases.push_back ({ "labels claiming more than the file holds, after the sound", wavFile ({}, labels (100000)), true });
+    cases.push_back ({ "labels that fit, after the sound", wavFile ({}, labels (-1)), true });
+
+    // 62 bytes: the labels claim the sound that follows them, and past the file's end.
+    juce::MemoryOutputStream tiny;
+    tiny.write ("WAVE", 4);
+    tiny << chunk ("fmt ", false, bytes ({ 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0 }));
+    tiny << chunk ("LIST", false, text ("adtl"), 100000) << chunk ("data", false, bytes ({ 0, 0x40, 0, 0x40, 0, 0x40 }));
+    cases.push_back ({ "62 bytes, labels claiming the sound and more", chunk ("RIFF", false, tiny.getMemoryBlock()), false });
+    ASSERT_EQ (cases.back().file.getSize(), 62u);
+
+    const auto plain = folders.file ("plain.wav");
+    const auto plainBytes = wavFile ({});
+    ASSERT_TRUE (plain.replaceWithData (plainBytes.getData(), plainBytes.getSize()));
+    ASSERT_TRUE (p.loadPhraseFile (plain));
+    const auto expected = p.getTake();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.clearTake();
+        const auto file = folders.file ("metadata.wav");
+        ASSERT_TRUE (file.replaceWithData (c.file.getData(), c.file.getSize()));
+        ASSERT_EQ (p.loadPhraseFile (file), c.loads);
+
+        if (c.loads)
+        {
+            const auto take = p.getTake();
+            ASSERT_NE (take, nullptr);
+            ASSERT_EQ (take->buffer.getNumSamples(), expected->buffer.getNumSamples());
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < take->buffer.getNumSamples(); ++i)
+                    ASSERT_EQ (take->buffer.getSample (ch, i), expected->buffer.getSample (ch, i)) << "the metadata changes no sample";
+        }
+    }
+}
+
+// The readers read a chunk header in small pieces, and a valid file may hold a million
+// chunks: read straight from the file, each piece was a system call (seconds for one
+// file). The count of reads the load makes shows they come through a buffer.
+TEST_F (PhraseFiles, AFileOfAMillionChunksLoadsInFewReads)
+{
+    const auto file = folders.file ("many.wav");
+    const auto content = wavFile (repeated (chunk ("JUNK", false, bytes ({ 0, 0 })), 1000000));
+    ASSERT_EQ (content.getSize(), 10000844u);
+    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+
+    const auto start = readCalls();
+    ASSERT_GE (start, 0) << "the kernel counts this process's reads";
+    ASSERT_TRUE (p.loadPhraseFile (file));
+    EXPECT_LT (readCalls() - start, 2000) << "unbuffered, a read or more a chunk";
+    EXPECT_EQ (p.getTake()->buffer.getNumSamples(), 400);
+
+    // Metadata chunks are hidden from the readers one by one, and no file carries
+    // thousands: a list of them is bounded.
+    const auto metadata = [this] (int count)
+    {
+        const auto many = folders.file ("labels.wav");
+        const auto labels = wavFile (repeated (chunk ("LIST", false, bytes ({ 0, 0 })), count));
+        EXPECT_TRUE (many.replaceWithData (labels.getData(), labels.getSize()));
+        return p.loadPhraseFile (many);
+    };
+
+    EXPECT_TRUE (metadata (4096));
+    EXPECT_FALSE (metadata (4097));
 }
