@@ -81,6 +81,10 @@ public:
     void promptToSavePreset();
     void promptToDeletePreset();
 
+    // The name DELETE THIS PRESET would delete as things stand in the view, or empty
+    // when the entry is not offered.
+    static juce::String deletablePresetName (const EditorView& view);
+
     // factoryCount is F as it was when the menu was built.
     void onPresetMenuResult (int id, int factoryCount);
 

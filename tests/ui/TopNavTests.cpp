@@ -224,6 +224,10 @@ TEST_F (TopBar, PresetMenuDependsOnTheUserPresetsAndTheCurrentOne)
           with ({ "YOURS>", "---", "10001 SAVE AS...", "10002 DELETE THIS PRESET" }), { "15 PADS [x]", "16 RANDOM" }, { "YOURS>15 PADS [x]" } },
         { "a user name in another case", [] (TopBar& t) { t.makeUserPresets ({ "Pads" }); t.presets().setCurrentPreset (14, "PADS"); },
           with ({ "YOURS>", "---", "10001 SAVE AS..." }), { "15 PADS [x]" }, { "YOURS>15 PADS [x]" } },
+        { "a factory preset named like a user preset", [] (TopBar& t) { t.makeUserPresets ({ "Classic Plate" }); t.presets().loadFactoryPreset (0); },
+          with ({ "YOURS>", "---", "10001 SAVE AS..." }), { "15 CLASSIC PLATE" }, { "START HERE>1 CLASSIC PLATE [x]" } },
+        { "the user preset named like a factory one", [] (TopBar& t) { t.makeUserPresets ({ "Classic Plate" }); t.presets().loadUserPreset ("Classic Plate"); },
+          with ({ "YOURS>", "---", "10001 SAVE AS...", "10002 DELETE THIS PRESET" }), { "15 CLASSIC PLATE [x]" }, { "YOURS>15 CLASSIC PLATE [x]" } },
     };
 
     for (const auto& c : cases)
@@ -480,7 +484,7 @@ TEST_F (TopBar, SaveDialogIsPrefilledAndSavesWhatIsTyped)
 
 TEST_F (TopBar, DeleteRemovesExactlyThePresetTheQuestionNamed)
 {
-    makeUserPresets ({ "Pads", "Keys" });
+    makeUserPresets ({ "Pads", "Keys", "Classic Plate" });
     processor->setCurrentProgram (5);
     ASSERT_TRUE (presets().loadUserPreset ("Pads"));
     frame();
@@ -500,6 +504,13 @@ TEST_F (TopBar, DeleteRemovesExactlyThePresetTheQuestionNamed)
     EXPECT_EQ (presets().currentName, "Classic Plate");
     EXPECT_EQ (shownName(), "Classic Plate");
     EXPECT_EQ (processor->getCurrentProgram(), 0) << "Classic Plate is the host's first program";
+
+    // The factory Classic Plate is current now, and the user has a preset of that name:
+    // no question, and the user's file stays.
+    top().promptToDeletePreset();
+    test::pumpUntil ([] { return topModal() != nullptr; }, 300);
+    EXPECT_EQ (modalCount(), 0);
+    EXPECT_TRUE (presetsFolder().getChildFile ("Classic Plate.reverb").existsAsFile());
 
     // An answer for a name that is no user preset deletes nothing, changes nothing.
     presets().loadUserPreset ("Keys");
