@@ -102,6 +102,7 @@ void TopNav::onPresetMenuResult (int id, int factoryCount)
     }
 
     auto& presets = *processor.presetManager;
+    beginPresetLoad();
 
     if (id - 1 < factoryCount)
     {
@@ -198,6 +199,7 @@ void TopNav::onDeletePresetConfirmed (int result, const juce::String& name)
     if (! processor.presetManager->deleteUserPreset (name))
         return;
 
+    beginPresetLoad();
     processor.presetManager->loadFactoryPreset (0);
     processor.reportFactoryPresetAsProgram();
     refreshPresetName();

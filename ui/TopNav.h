@@ -125,6 +125,7 @@ private:
     void switchSlot (int index);
     void resetSlot (int index);
     void stepPreset (int direction);
+    void beginPresetLoad();
 
     // A fresh view after an action of the top bar's own (the last one when a host
     // call holds the state just now).

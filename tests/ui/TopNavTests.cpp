@@ -379,6 +379,69 @@ TEST_F (TopBar, UndoAndRedoFollowTheHistory)
     EXPECT_FLOAT_EQ (plain (row::width), rolledWidth);
 }
 
+// A preset loaded by the user, whichever way, is one undo step of its own: Ctrl+Z
+// after an edit and a load takes back the load alone, the next one the edit.
+TEST_F (TopBar, EachPresetLoadIsAnUndoStepOfItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (TopBar&)> prepare, load;
+    };
+
+    const auto nothing = [] (TopBar&) {};
+    const Case cases[] {
+        { "the next arrow", nothing, [] (TopBar& t) { t.top().nextButton.click(); } },
+        { "the previous arrow", nothing, [] (TopBar& t) { t.top().previousButton.click(); } },
+        { "a factory preset in the browser", nothing, [] (TopBar& t) { t.top().onPresetMenuResult (7, 14); } },
+        { "a user preset in the browser", nothing, [] (TopBar& t) { t.top().onPresetMenuResult (15, 14); } },
+        { "Classic Plate after DELETE", [] (TopBar& t) { t.presets().loadUserPreset ("Pads"); },
+          [] (TopBar& t) { t.top().onDeletePresetConfirmed (1, "Pads"); } },
+    };
+
+    const auto all = [this]
+    {
+        std::vector<float> v;
+
+        for (int r = 0; r < numParameterSpecs; ++r)
+            v.push_back (plain (r));
+
+        return v;
+    };
+
+    const auto ctrlZ = [this] { return editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets().setParameterValue (row::shape, 30.0f);
+        makeUserPresets ({ "Pads" });
+        c.prepare (*this);
+        frame();
+        processor->undoManager.clearUndoHistory();
+        const auto start = all();
+
+        editor->getContext().setParameter (row::width, 150.0f);
+        frame();
+        const auto edited = all();
+
+        c.load (*this);
+        frame();
+        const auto loaded = all();
+        ASSERT_NE (loaded, edited);
+
+        ASSERT_TRUE (ctrlZ());
+        EXPECT_EQ (all(), edited) << "the first Ctrl+Z takes back the load alone";
+        ASSERT_TRUE (ctrlZ());
+        EXPECT_EQ (all(), start);
+        EXPECT_FALSE (ctrlZ());
+
+        ASSERT_TRUE (processor->parameters.redo());
+        ASSERT_TRUE (processor->parameters.redo());
+        EXPECT_EQ (all(), loaded);
+    }
+}
+
 //==============================================================================
 TEST_F (TopBar, SaveDialogUsesTheManagersNameRule)
 {
