@@ -162,7 +162,16 @@ void TopNav::onSavePresetDialogClosed (int result, const juce::String& typedName
     }
 
     if (processor.presetManager->saveUserPreset (name))
+    {
         refreshPresetName();
+        return;
+    }
+
+    // The name passed the dialog's rule, so only the file can have failed; a preset
+    // of that name saved before is left as it was.
+    showWarning ("PRESET NOT SAVED",
+                 "The Vesperon could not write to its presets folder " + getPresetsFolder().getFullPathName()
+                     + ", which may be read-only or full.");
 }
 
 //==============================================================================

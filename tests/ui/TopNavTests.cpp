@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <set>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vesperon;
 
@@ -519,6 +523,80 @@ TEST_F (TopBar, SaveDialogUsesTheManagersNameRule)
     const auto before = presetsFolder().getNumberOfChildFiles (juce::File::findFiles);
     top().onSavePresetDialogClosed (0, "Cancelled");
     EXPECT_EQ (presetsFolder().getNumberOfChildFiles (juce::File::findFiles), before);
+}
+
+// A save that cannot write its file says so in a box, and the preset saved before
+// under that name stays as it was.
+TEST_F (TopBar, FailedSaveSaysSoAndKeepsTheOldFile)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> breakIt, mendIt;
+    };
+
+    struct rlimit unlimited {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &unlimited), 0);
+    const auto folder = presetsFolder();
+    const auto movedAside = folder.getSiblingFile ("Presets aside");
+
+    std::vector<Case> cases {
+        // A regular file where the folder should be: fails for root too.
+        { "a file in the folder's place",
+          [&] { folder.moveFileTo (movedAside); folder.replaceWithText ("in the way"); },
+          [&] { folder.deleteFile(); movedAside.moveFileTo (folder); } },
+        // As on a full disk: the process may write no more than a few bytes, so the
+        // file is cut off part way.
+        { "a full disk",
+          [] { struct rlimit small {}; getrlimit (RLIMIT_FSIZE, &small); small.rlim_cur = 64; setrlimit (RLIMIT_FSIZE, &small); },
+          [&unlimited] { setrlimit (RLIMIT_FSIZE, &unlimited); } },
+    };
+
+    if (geteuid() != 0)   // root writes into a read-only folder all the same
+        cases.push_back ({ "a read-only folder",
+                           [&] { folder.setReadOnly (true); }, [&] { folder.setReadOnly (false); } });
+
+    makeUserPresets ({ "Pads" });
+    const auto padsFile = folder.getChildFile ("Pads.reverb");
+    const auto savedBefore = padsFile.loadFileAsString();
+    ASSERT_TRUE (savedBefore.isNotEmpty());
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets().loadFactoryPreset (4);
+        frame();
+
+        c.breakIt();
+        top().onSavePresetDialogClosed (1, "Pads");
+        c.mendIt();
+
+        ASSERT_TRUE (test::pumpUntil ([] { return topModal() != nullptr; }, 5000));
+        auto* box = dynamic_cast<juce::AlertWindow*> (topModal());
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getName(), "PRESET NOT SAVED");
+        EXPECT_EQ (box->getDescription(), "PRESET NOT SAVED. The Vesperon could not write to its presets folder "
+                                              + folder.getFullPathName() + ", which may be read-only or full.");
+        EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (buttonTexts (*box), juce::StringArray ({ "OK" }));
+        test::writePng (box->createComponentSnapshot (box->getLocalBounds()), pictureFolder.getChildFile ("preset-not-saved.png"));
+        dismissAll();
+
+        EXPECT_EQ (padsFile.loadFileAsString(), savedBefore);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no stray file";
+        EXPECT_EQ (presets().currentName, getFactoryPresetName (4));
+        EXPECT_EQ (shownName(), getFactoryPresetName (4));
+    }
+
+    std::signal (SIGXFSZ, oldHandler);
+
+    // Mended, the same save goes through without a word.
+    top().onSavePresetDialogClosed (1, "Pads");
+    test::pumpUntil ([] { return topModal() != nullptr; }, 300);
+    EXPECT_EQ (modalCount(), 0);
+    EXPECT_NE (padsFile.loadFileAsString(), savedBefore);
+    EXPECT_EQ (shownName(), "Pads");
 }
 
 TEST_F (TopBar, SaveDialogIsPrefilledAndSavesWhatIsTyped)
