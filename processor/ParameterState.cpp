@@ -135,7 +135,12 @@ void ParameterState::parameterValueChanged (int parameterIndex, float)
     if (r < 0)
         return;
 
-    if (inGesture[(size_t) r].load (std::memory_order_relaxed) || userEditThread.load() == juce::Thread::getCurrentThreadId())
+    const auto self = juce::Thread::getCurrentThreadId();
+
+    if (hostEditThread.load() == self)
+        return;
+
+    if (inGesture[(size_t) r].load (std::memory_order_relaxed) || userEditThread.load() == self)
         editedByUser[(size_t) r].store (true);
 }
 
@@ -259,13 +264,16 @@ ParameterState::EditScope::EditScope (ParameterState& s, Origin origin) noexcept
     : state (s)
 {
     if (state.scopeDepth++ == 0)
-        state.userEditThread.store (origin == Origin::user ? juce::Thread::getCurrentThreadId() : nullptr);
+        (origin == Origin::user ? state.userEditThread : state.hostEditThread).store (juce::Thread::getCurrentThreadId());
 }
 
 ParameterState::EditScope::~EditScope()
 {
     if (--state.scopeDepth == 0)
+    {
         state.userEditThread.store (nullptr);
+        state.hostEditThread.store (nullptr);
+    }
 }
 
 } // namespace vesperon

@@ -58,7 +58,8 @@ public:
     bool redo();
 
     // Opened with the lock held, on the thread that changes the parameters; the
-    // outermost scope on the thread decides whose the changes are.
+    // outermost scope on the thread decides whose the changes are. Inside a host scope
+    // even a change made in a gesture stays out of the history.
     class EditScope
     {
     public:
@@ -83,6 +84,7 @@ private:
     std::array<std::atomic<bool>, numParameterSpecs> inGesture {};
     std::array<std::atomic<bool>, numParameterSpecs> editedByUser {};
     std::atomic<juce::Thread::ThreadID> userEditThread { nullptr };
+    std::atomic<juce::Thread::ThreadID> hostEditThread { nullptr };
     int scopeDepth = 0;   // under the lock
 
     void parameterValueChanged (int parameterIndex, float newValue) override;

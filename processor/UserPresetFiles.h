@@ -32,7 +32,7 @@ juce::StringArray scanPresetNames (const juce::File& folder);
 juce::ValueTree readPresetFile (const juce::File& file);
 
 // Writes the tree in the framework's default XML text format through a temporary
-// file beside the target.
+// file beside the target, which takes the target's place only once all of it is written.
 bool writePresetFile (const juce::File& file, const juce::ValueTree& state);
 
 } // namespace vesperon

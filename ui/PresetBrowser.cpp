@@ -20,6 +20,18 @@ bool TopNav::isAcceptedPresetName (const juce::String& name)
     return isUsablePresetName (name) && ! name.containsAnyOf (forbiddenNameCharacters);
 }
 
+juce::String TopNav::deletablePresetName (const EditorView& view)
+{
+    // Only while a user preset is current, and only a name the user list holds, spelt
+    // exactly so. A factory preset may share its name with a user's file ("Classic
+    // Plate" saved as a user preset), and after ROLL from a user preset the name is
+    // "Random": neither may delete a file in its place.
+    if (view.presetIndex < getNumFactoryPresets() || ! view.userPresetNames.contains (view.presetName, false))
+        return {};
+
+    return view.presetName;
+}
+
 juce::PopupMenu TopNav::buildPresetMenu() const
 {
     const auto view = processor.getEditorView();
@@ -52,9 +64,7 @@ juce::PopupMenu TopNav::buildPresetMenu() const
     menu.addSeparator();
     menu.addItem (saveAsId, "SAVE AS...", true, false);
 
-    // Only a name the user list holds, spelt exactly so: after ROLL from a user preset
-    // the name is "Random", and no other preset may be deleted in its place.
-    if (view->userPresetNames.contains (view->presetName, false))
+    if (deletablePresetName (*view).isNotEmpty())
         menu.addItem (deleteId, "DELETE THIS PRESET", true, false);
 
     return menu;
@@ -92,6 +102,7 @@ void TopNav::onPresetMenuResult (int id, int factoryCount)
     }
 
     auto& presets = *processor.presetManager;
+    beginPresetLoad();
 
     if (id - 1 < factoryCount)
     {
@@ -151,13 +162,24 @@ void TopNav::onSavePresetDialogClosed (int result, const juce::String& typedName
     }
 
     if (processor.presetManager->saveUserPreset (name))
+    {
         refreshPresetName();
+        return;
+    }
+
+    // The name passed the dialog's rule, so only the file can have failed; a preset
+    // of that name saved before is left as it was.
+    showWarning ("PRESET NOT SAVED",
+                 "The Vesperon could not write to its presets folder " + getPresetsFolder().getFullPathName()
+                     + ", which may be read-only or full.");
 }
 
 //==============================================================================
 void TopNav::promptToDeletePreset()
 {
-    const auto name = freshView()->presetName;
+    // Asked again: a host's program change may have made a factory preset current
+    // while the menu was open.
+    const auto name = deletablePresetName (*freshView());
 
     if (name.isEmpty())
         return;
@@ -186,6 +208,7 @@ void TopNav::onDeletePresetConfirmed (int result, const juce::String& name)
     if (! processor.presetManager->deleteUserPreset (name))
         return;
 
+    beginPresetLoad();
     processor.presetManager->loadFactoryPreset (0);
     processor.reportFactoryPresetAsProgram();
     refreshPresetName();

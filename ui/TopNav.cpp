@@ -179,6 +179,8 @@ void TopNav::stepPreset (int direction)
 {
     // The manager's own stepping: the same wrap over factory and user presets, and a
     // user file that has gone since the last scan is stepped over.
+    beginPresetLoad();
+
     if (direction < 0)
         processor.presetManager->loadPrevious();
     else
@@ -186,6 +188,13 @@ void TopNav::stepPreset (int direction)
 
     processor.reportFactoryPresetAsProgram();
     refreshPresetName();
+}
+
+void TopNav::beginPresetLoad()
+{
+    // A preset the user loads is one step of its own: without a name of its own, its
+    // changes would join the edit before it, and one undo would take back both.
+    processor.parameters.beginTransaction ("Preset");
 }
 
 void TopNav::switchSlot (int index)

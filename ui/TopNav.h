@@ -81,6 +81,10 @@ public:
     void promptToSavePreset();
     void promptToDeletePreset();
 
+    // The name DELETE THIS PRESET would delete as things stand in the view, or empty
+    // when the entry is not offered.
+    static juce::String deletablePresetName (const EditorView& view);
+
     // factoryCount is F as it was when the menu was built.
     void onPresetMenuResult (int id, int factoryCount);
 
@@ -121,6 +125,7 @@ private:
     void switchSlot (int index);
     void resetSlot (int index);
     void stepPreset (int direction);
+    void beginPresetLoad();
 
     // A fresh view after an action of the top bar's own (the last one when a host
     // call holds the state just now).

@@ -669,9 +669,13 @@ void VesperonEditor::filesDropped (const juce::StringArray& files, int, int)
         return;
 
     // A dropped phrase is the take to keep: armed capture would replace it with the
-    // next phrase the host plays.
+    // next phrase the host plays. The switch goes off outside the undo history, so
+    // undoing an edit made before the drop never arms it again.
     if (auto* capture = processorRef.parameters.getParameter (getParameterSpec (row::captureOn).id))
     {
+        const juce::ScopedLock lock (processorRef.getMessageStateLock());
+        const ParameterState::EditScope outsideHistory (processorRef.parameters, ParameterState::EditScope::Origin::host);
+
         if (capture->getValue() >= 0.5f)
         {
             capture->beginChangeGesture();

@@ -111,6 +111,56 @@ TEST_F (HostTopBar, PresetSavedThroughTheDialogAndDeletedAfterTheQuestion)
     EXPECT_TRUE (pumpUntil ([] { return x11::findWindows ("^DELETE PRESET$").isEmpty(); }, 10000));
 }
 
+// A knob turned, then the next preset: Ctrl+Z typed into the window takes back the
+// preset alone, leaving the knob where the user turned it; a second Ctrl+Z the knob.
+TEST_F (HostTopBar, CtrlZTakesBackAPresetLoadAloneThenTheEditBeforeIt)
+{
+    openEditor();
+    const auto values = [this]
+    {
+        std::vector<float> v;
+
+        for (int i = 0; i < 36; ++i)   // the table's parameters, before Bypass and Program
+            v.push_back (instance->getParameters()[i]->getValue());
+
+        return v;
+    };
+    const auto showing = [&values] (const std::vector<float>& expected)
+    {
+        const auto now = values();
+
+        for (size_t i = 0; i < now.size(); ++i)
+            if (std::abs (now[i] - expected[i]) > 1.0e-5f)
+                return false;
+
+        return true;
+    };
+
+    auto* level = instance->getParameters()[7];
+    ASSERT_EQ (level->getName (64), "Level");
+    const auto start = values();
+    const auto knob = window->at (levelKnob);
+    ASSERT_TRUE (x11::drag (knob, knob - juce::Point<int> (0, 44), 11));
+    ASSERT_TRUE (pumpUntil ([&] { return level->getValue() != start[7]; }, 10000));
+    test::pumpFor (300);
+    const auto edited = values();
+
+    ASSERT_TRUE (x11::click (window->at (nextPresetButton)));
+    ASSERT_TRUE (pumpUntil ([&] { return instance->getCurrentProgram() == 1; }, 10000)) << "Short Room Suck, after Init";
+    test::pumpFor (300);
+    ASSERT_FALSE (showing (edited));
+
+    ASSERT_TRUE (x11::click (window->at (bareBackground)));
+    test::pumpFor (200);
+    ASSERT_TRUE (x11::key ("ctrl+z"));
+    EXPECT_TRUE (pumpUntil ([&] { return showing (edited); }, 10000)) << "LEVEL is " << level->getValue() << ", turned to " << edited[7];
+    test::pumpFor (200);
+    EXPECT_TRUE (showing (edited)) << "one Ctrl+Z, one step";
+
+    ASSERT_TRUE (x11::key ("ctrl+z"));
+    EXPECT_TRUE (pumpUntil ([&] { return showing (start); }, 10000)) << "LEVEL is " << level->getValue();
+}
+
 // SKIN in the main menu, then DAYLIGHT (LIGHT): the editor repaints in the light skin,
 // the choice is written to the settings file, and the next editor opens in it.
 TEST_F (HostTopBar, SkinChosenInTheMainMenuRepaintsAndTheNextEditorOpensInIt)

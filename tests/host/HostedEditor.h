@@ -18,8 +18,9 @@ namespace vesperon::hosttest
 // controls' centres, and the host's track beside the editor.
 namespace editorPoints
 {
-    const juce::Point<int> presetButton { 520, 29 }, slotAButton { 742, 29 }, slotBButton { 786, 29 },
-                           menuButton { 962, 29 };
+    const juce::Point<int> presetButton { 520, 29 }, nextPresetButton { 674, 29 }, slotAButton { 742, 29 },
+                           slotBButton { 786, 29 }, menuButton { 962, 29 };
+    const juce::Point<int> bareBackground { 500, 600 };       // takes the keys for the editor
     const juce::Point<int> swellBody { 420, 180 };            // the swell drawn on the display
     const juce::Point<int> displayCentre { 500, 180 };
     const juce::Point<int> playButton { 178, 325 };

@@ -173,6 +173,40 @@ TEST_F (FileDrop, HoverShowsTheOverlayAndADropReplacesTheTakeAndDisarmsCaptureIn
     capture->removeListener (&log);
 }
 
+// The drop's "Capture" off stays out of the undo history: no Ctrl+Z after it, however
+// many, arms the capture again (it would replace the dropped take at the next play).
+TEST_F (FileDrop, UndoAfterADropNeverArmsCaptureAgain)
+{
+    const auto dropped = phrase ("dropped.wav");
+    const auto ctrlZ = [this] { return editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); };
+    const auto width = [this] { return processor->parameterCache.values[row::width]->load(); };
+    const auto widthBefore = width();
+
+    // Armed with the CAPTURE button, then an edit, then the drop: two steps of the user's
+    // before it.
+    capture->setValueNotifyingHost (0.0f);
+    processor->timerCallback();
+    editor->getCaptureButton()->click();
+    processor->timerCallback();
+    ASSERT_GE (capture->getValue(), 0.5f);
+    editor->getContext().setParameter (row::width, 150.0f);
+    processor->timerCallback();
+
+    editor->filesDropped ({ dropped.getFullPathName() }, 10, 10);
+    ASSERT_LT (capture->getValue(), 0.5f);
+    const auto take = processor->getTake();
+    ASSERT_NE (take, nullptr);
+    processor->timerCallback();
+
+    ASSERT_TRUE (ctrlZ());
+    EXPECT_FLOAT_EQ (width(), widthBefore) << "the edit is undone";
+    EXPECT_LT (capture->getValue(), 0.5f) << "and only the edit";
+    ASSERT_TRUE (ctrlZ());
+    EXPECT_LT (capture->getValue(), 0.5f) << "undoing the CAPTURE click leaves it off";
+    EXPECT_FALSE (ctrlZ());
+    EXPECT_EQ (processor->getTake(), take);
+}
+
 TEST_F (FileDrop, ChooserResultLoadsUnlessCancelledOrTheEditorHasGone)
 {
     const auto chosen = phrase ("chosen.wav");

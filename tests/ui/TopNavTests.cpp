@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <set>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vesperon;
 
@@ -224,6 +228,10 @@ TEST_F (TopBar, PresetMenuDependsOnTheUserPresetsAndTheCurrentOne)
           with ({ "YOURS>", "---", "10001 SAVE AS...", "10002 DELETE THIS PRESET" }), { "15 PADS [x]", "16 RANDOM" }, { "YOURS>15 PADS [x]" } },
         { "a user name in another case", [] (TopBar& t) { t.makeUserPresets ({ "Pads" }); t.presets().setCurrentPreset (14, "PADS"); },
           with ({ "YOURS>", "---", "10001 SAVE AS..." }), { "15 PADS [x]" }, { "YOURS>15 PADS [x]" } },
+        { "a factory preset named like a user preset", [] (TopBar& t) { t.makeUserPresets ({ "Classic Plate" }); t.presets().loadFactoryPreset (0); },
+          with ({ "YOURS>", "---", "10001 SAVE AS..." }), { "15 CLASSIC PLATE" }, { "START HERE>1 CLASSIC PLATE [x]" } },
+        { "the user preset named like a factory one", [] (TopBar& t) { t.makeUserPresets ({ "Classic Plate" }); t.presets().loadUserPreset ("Classic Plate"); },
+          with ({ "YOURS>", "---", "10001 SAVE AS...", "10002 DELETE THIS PRESET" }), { "15 CLASSIC PLATE [x]" }, { "YOURS>15 CLASSIC PLATE [x]" } },
     };
 
     for (const auto& c : cases)
@@ -375,6 +383,69 @@ TEST_F (TopBar, UndoAndRedoFollowTheHistory)
     EXPECT_FLOAT_EQ (plain (row::width), rolledWidth);
 }
 
+// A preset loaded by the user, whichever way, is one undo step of its own: Ctrl+Z
+// after an edit and a load takes back the load alone, the next one the edit.
+TEST_F (TopBar, EachPresetLoadIsAnUndoStepOfItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (TopBar&)> prepare, load;
+    };
+
+    const auto nothing = [] (TopBar&) {};
+    const Case cases[] {
+        { "the next arrow", nothing, [] (TopBar& t) { t.top().nextButton.click(); } },
+        { "the previous arrow", nothing, [] (TopBar& t) { t.top().previousButton.click(); } },
+        { "a factory preset in the browser", nothing, [] (TopBar& t) { t.top().onPresetMenuResult (7, 14); } },
+        { "a user preset in the browser", nothing, [] (TopBar& t) { t.top().onPresetMenuResult (15, 14); } },
+        { "Classic Plate after DELETE", [] (TopBar& t) { t.presets().loadUserPreset ("Pads"); },
+          [] (TopBar& t) { t.top().onDeletePresetConfirmed (1, "Pads"); } },
+    };
+
+    const auto all = [this]
+    {
+        std::vector<float> v;
+
+        for (int r = 0; r < numParameterSpecs; ++r)
+            v.push_back (plain (r));
+
+        return v;
+    };
+
+    const auto ctrlZ = [this] { return editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets().setParameterValue (row::shape, 30.0f);
+        makeUserPresets ({ "Pads" });
+        c.prepare (*this);
+        frame();
+        processor->undoManager.clearUndoHistory();
+        const auto start = all();
+
+        editor->getContext().setParameter (row::width, 150.0f);
+        frame();
+        const auto edited = all();
+
+        c.load (*this);
+        frame();
+        const auto loaded = all();
+        ASSERT_NE (loaded, edited);
+
+        ASSERT_TRUE (ctrlZ());
+        EXPECT_EQ (all(), edited) << "the first Ctrl+Z takes back the load alone";
+        ASSERT_TRUE (ctrlZ());
+        EXPECT_EQ (all(), start);
+        EXPECT_FALSE (ctrlZ());
+
+        ASSERT_TRUE (processor->parameters.redo());
+        ASSERT_TRUE (processor->parameters.redo());
+        EXPECT_EQ (all(), loaded);
+    }
+}
+
 //==============================================================================
 TEST_F (TopBar, SaveDialogUsesTheManagersNameRule)
 {
@@ -454,6 +525,80 @@ TEST_F (TopBar, SaveDialogUsesTheManagersNameRule)
     EXPECT_EQ (presetsFolder().getNumberOfChildFiles (juce::File::findFiles), before);
 }
 
+// A save that cannot write its file says so in a box, and the preset saved before
+// under that name stays as it was.
+TEST_F (TopBar, FailedSaveSaysSoAndKeepsTheOldFile)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> breakIt, mendIt;
+    };
+
+    struct rlimit unlimited {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &unlimited), 0);
+    const auto folder = presetsFolder();
+    const auto movedAside = folder.getSiblingFile ("Presets aside");
+
+    std::vector<Case> cases {
+        // A regular file where the folder should be: fails for root too.
+        { "a file in the folder's place",
+          [&] { folder.moveFileTo (movedAside); folder.replaceWithText ("in the way"); },
+          [&] { folder.deleteFile(); movedAside.moveFileTo (folder); } },
+        // As on a full disk: the process may write no more than a few bytes, so the
+        // file is cut off part way.
+        { "a full disk",
+          [] { struct rlimit small {}; getrlimit (RLIMIT_FSIZE, &small); small.rlim_cur = 64; setrlimit (RLIMIT_FSIZE, &small); },
+          [&unlimited] { setrlimit (RLIMIT_FSIZE, &unlimited); } },
+    };
+
+    if (geteuid() != 0)   // root writes into a read-only folder all the same
+        cases.push_back ({ "a read-only folder",
+                           [&] { folder.setReadOnly (true); }, [&] { folder.setReadOnly (false); } });
+
+    makeUserPresets ({ "Pads" });
+    const auto padsFile = folder.getChildFile ("Pads.reverb");
+    const auto savedBefore = padsFile.loadFileAsString();
+    ASSERT_TRUE (savedBefore.isNotEmpty());
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets().loadFactoryPreset (4);
+        frame();
+
+        c.breakIt();
+        top().onSavePresetDialogClosed (1, "Pads");
+        c.mendIt();
+
+        ASSERT_TRUE (test::pumpUntil ([] { return topModal() != nullptr; }, 5000));
+        auto* box = dynamic_cast<juce::AlertWindow*> (topModal());
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getName(), "PRESET NOT SAVED");
+        EXPECT_EQ (box->getDescription(), "PRESET NOT SAVED. The Vesperon could not write to its presets folder "
+                                              + folder.getFullPathName() + ", which may be read-only or full.");
+        EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (buttonTexts (*box), juce::StringArray ({ "OK" }));
+        test::writePng (box->createComponentSnapshot (box->getLocalBounds()), pictureFolder.getChildFile ("preset-not-saved.png"));
+        dismissAll();
+
+        EXPECT_EQ (padsFile.loadFileAsString(), savedBefore);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no stray file";
+        EXPECT_EQ (presets().currentName, getFactoryPresetName (4));
+        EXPECT_EQ (shownName(), getFactoryPresetName (4));
+    }
+
+    std::signal (SIGXFSZ, oldHandler);
+
+    // Mended, the same save goes through without a word.
+    top().onSavePresetDialogClosed (1, "Pads");
+    test::pumpUntil ([] { return topModal() != nullptr; }, 300);
+    EXPECT_EQ (modalCount(), 0);
+    EXPECT_NE (padsFile.loadFileAsString(), savedBefore);
+    EXPECT_EQ (shownName(), "Pads");
+}
+
 TEST_F (TopBar, SaveDialogIsPrefilledAndSavesWhatIsTyped)
 {
     presets().loadFactoryPreset (2);
@@ -480,7 +625,7 @@ TEST_F (TopBar, SaveDialogIsPrefilledAndSavesWhatIsTyped)
 
 TEST_F (TopBar, DeleteRemovesExactlyThePresetTheQuestionNamed)
 {
-    makeUserPresets ({ "Pads", "Keys" });
+    makeUserPresets ({ "Pads", "Keys", "Classic Plate" });
     processor->setCurrentProgram (5);
     ASSERT_TRUE (presets().loadUserPreset ("Pads"));
     frame();
@@ -500,6 +645,13 @@ TEST_F (TopBar, DeleteRemovesExactlyThePresetTheQuestionNamed)
     EXPECT_EQ (presets().currentName, "Classic Plate");
     EXPECT_EQ (shownName(), "Classic Plate");
     EXPECT_EQ (processor->getCurrentProgram(), 0) << "Classic Plate is the host's first program";
+
+    // The factory Classic Plate is current now, and the user has a preset of that name:
+    // no question, and the user's file stays.
+    top().promptToDeletePreset();
+    test::pumpUntil ([] { return topModal() != nullptr; }, 300);
+    EXPECT_EQ (modalCount(), 0);
+    EXPECT_TRUE (presetsFolder().getChildFile ("Classic Plate.reverb").existsAsFile());
 
     // An answer for a name that is no user preset deletes nothing, changes nothing.
     presets().loadUserPreset ("Keys");
