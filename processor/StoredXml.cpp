@@ -1,6 +1,7 @@
 #include "StoredXml.h"
 
 #include "BoundedFileRead.h"
+#include "NewFileStream.h"
 
 #include <algorithm>
 #include <cctype>
@@ -293,6 +294,29 @@ std::unique_ptr<juce::XmlElement> readStoredXmlFile (const juce::File& file)
         return {};
 
     return parseStoredXml (bytes);
+}
+
+bool writeStoredXmlFile (const juce::File& file, const juce::XmlElement& xml, int temporaryFileOptions)
+{
+    if (file == juce::File())
+        return false;
+
+    juce::TemporaryFile temporary (file, temporaryFileOptions);
+
+    {
+        auto out = platform::NewFileOutputStream::create (temporary.getFile(), 16384);
+
+        if (out == nullptr)
+            return false;
+
+        xml.writeTo (*out);
+        out->flush();
+
+        if (out->hasFailed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 juce::ValueTree treeFromStoredXml (juce::XmlElement& xml)

@@ -30,6 +30,13 @@ constexpr size_t maxStoredFileBytes = 1 << 20;
 // Nothing else is opened in a way that could block, nor read beyond that bound.
 std::unique_ptr<juce::XmlElement> readStoredXmlFile (const juce::File& file);
 
+// Writes a stored XML file through a temporary file beside it, which replaces the file
+// only once every byte is written: the framework's own file writer takes a short write
+// (a disk that fills up part way) for a whole one and would put the cut-off file in
+// place of the old one. False, with the old file as it was, when anything fails.
+// temporaryFileOptions are juce::TemporaryFile's.
+bool writeStoredXmlFile (const juce::File& file, const juce::XmlElement& xml, int temporaryFileOptions = 0);
+
 // juce::ValueTree::fromXml for XML that comes from outside (projects, preset files).
 // The framework turns any attribute named "base64:..." into binary data and first
 // allocates whatever byte count its text declares; none of our trees holds binary

@@ -2,8 +2,6 @@
 
 #include "StoredXml.h"
 
-#include <FileAttributes.h>
-#include <NewFileStream.h>
 #include <UserFolders.h>
 
 namespace vesperon
@@ -96,24 +94,7 @@ bool writePresetFile (const juce::File& file, const juce::ValueTree& state)
     if (xml == nullptr)
         return false;
 
-    // The framework's own file writer takes a short write (a disk that fills up part
-    // way) for a whole one and would put the cut-off file in place of the old one.
-    juce::TemporaryFile temporary (file);
-
-    {
-        auto out = platform::NewFileOutputStream::create (temporary.getFile(), 16384);
-
-        if (out == nullptr)
-            return false;
-
-        xml->writeTo (*out);
-        out->flush();
-
-        if (out->hasFailed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return writeStoredXmlFile (file, *xml);
 }
 
 } // namespace vesperon

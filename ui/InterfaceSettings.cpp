@@ -41,22 +41,7 @@ void saveInterfaceSettings (const juce::XmlElement& settings)
 
     // The temporary file lies beside the target, so the final step is a rename within
     // one folder; until it succeeds the old file stays as it was.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return;
-
-        settings.writeTo (out, {});
-        out.flush();
-
-        if (out.getStatus().failed())
-            return;
-    }
-
-    temporary.overwriteTargetFileWithTemporary();
+    writeStoredXmlFile (file, settings, juce::TemporaryFile::useHiddenFile);
 }
 
 int readSavedSkin()

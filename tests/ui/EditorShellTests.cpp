@@ -142,28 +142,35 @@ TEST_F (SettingsFile, EachWriterChangesOnlyItsOwnAttribute)
 // as on a full disk) leaves the previous file whole, and no stray file behind.
 TEST_F (SettingsFile, FailedWriteLeavesTheOldFileWhole)
 {
-    write ("<VesperonInterface skin=\"paper\" scale=\"1.5\"/>");
-    const auto before = file.loadFileAsString();
+    // A write cut off past the writer's buffer, and one cut off inside it: the
+    // framework's own file writer took the second for a whole write.
+    const struct { int noteBytes; rlim_t limit; } cases[] { { 100000, 4096 }, { 200, 64 } };
 
-    auto big = ui::loadInterfaceSettings();
-    big->setAttribute ("note", juce::String::repeatedString ("x", 100000));
+    for (const auto& c : cases)
+    {
+        write ("<VesperonInterface skin=\"paper\" scale=\"1.5\"/>");
+        const auto before = file.loadFileAsString();
 
-    struct rlimit old {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+        auto big = ui::loadInterfaceSettings();
+        big->setAttribute ("note", juce::String::repeatedString ("x", c.noteBytes));
 
-    ui::saveInterfaceSettings (*big);
+        struct rlimit old {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
 
-    setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, oldHandler);
+        ui::saveInterfaceSettings (*big);
 
-    EXPECT_EQ (file.loadFileAsString(), before);
-    EXPECT_EQ (ui::readSavedSkin(), 7);
-    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
-    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, oldHandler);
+
+        EXPECT_EQ (file.loadFileAsString(), before) << c.limit;
+        EXPECT_EQ (ui::readSavedSkin(), 7) << c.limit;
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1) << c.limit;
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << c.limit;
+    }
 }
 
 // Every host that loads us reads this file, so whatever sits at its name reads at once
