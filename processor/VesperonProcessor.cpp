@@ -3,6 +3,7 @@
 #include "FileAttributes.h"
 #include "FiniteSamples.h"
 #include "PhraseFileScreen.h"
+#include "RenderMemory.h"
 #include "TextStyles.h"
 
 #include <algorithm>
@@ -58,10 +59,18 @@ VesperonProcessor::~VesperonProcessor()
     stopTimer();
     letOpenEditorsGo();
 
-    // The editor's text layouts and decoded assets are shared by every instance in
-    // the process; the last one to go empties them.
+    // Every block a render of this instance took is back in the render-memory pool
+    // once its thread has ended.
+    renderWorker.stop();
+
+    // The editor's text layouts and decoded assets, and the memory renders keep for
+    // the next render, are shared by every instance in the process; the last one to go
+    // empties them.
     if (--instanceCount == 0)
+    {
         ui::clearUiCaches();
+        RenderMemory::releaseKept();
+    }
 }
 
 void VesperonProcessor::addOpenEditor (OpenEditor& editor)
