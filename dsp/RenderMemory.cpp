@@ -22,6 +22,7 @@ namespace
         std::mutex mutex;
         std::vector<KeptBlock> blocks;   // in the order they were given back
         std::size_t bytes = 0;
+        bool keeping = true;   // false from releaseKept until a block is next asked for
     };
 
     Pool& pool()
@@ -40,6 +41,7 @@ RenderMemory::RenderMemory (std::size_t floats) : count (floats)
     {
         auto& p = pool();
         const std::lock_guard<std::mutex> lock (p.mutex);
+        p.keeping = true;
 
         // The smallest kept block that holds it, and not one so large that a bigger need
         // would go without.
@@ -108,26 +110,33 @@ void RenderMemory::giveBack() noexcept
         auto& p = pool();
         const std::lock_guard<std::mutex> lock (p.mutex);
 
-        try
+        if (! p.keeping)
         {
-            p.blocks.push_back ({ given, givenCapacity });
-            p.bytes += givenCapacity * sizeof (float);
-
-            // Beyond what stays kept, the blocks given back longest ago go.
-            auto end = p.blocks.begin();
-
-            while (p.bytes > keptBytes && end < p.blocks.end())
-            {
-                p.bytes -= end->capacity * sizeof (float);
-                delete[] end->block;
-                ++end;
-            }
-
-            p.blocks.erase (p.blocks.begin(), end);
+            notKept = given;   // the pool was emptied while this block was out
         }
-        catch (const std::bad_alloc&)
+        else
         {
-            notKept = given;   // no room to note it: it goes back to the system
+            try
+            {
+                p.blocks.push_back ({ given, givenCapacity });
+                p.bytes += givenCapacity * sizeof (float);
+
+                // Beyond what stays kept, the blocks given back longest ago go.
+                auto end = p.blocks.begin();
+
+                while (p.bytes > keptBytes && end < p.blocks.end())
+                {
+                    p.bytes -= end->capacity * sizeof (float);
+                    delete[] end->block;
+                    ++end;
+                }
+
+                p.blocks.erase (p.blocks.begin(), end);
+            }
+            catch (const std::bad_alloc&)
+            {
+                notKept = given;   // no room to note it: it goes back to the system
+            }
         }
     }
 
@@ -157,6 +166,7 @@ void RenderMemory::releaseKept() noexcept
         const std::lock_guard<std::mutex> lock (p.mutex);
         blocks.swap (p.blocks);
         p.bytes = 0;
+        p.keeping = false;
     }
 
     for (const auto& b : blocks)

@@ -37,7 +37,10 @@ public:
     static std::size_t blocksKept() noexcept;
     static std::size_t bytesKept() noexcept;
 
-    // Gives every kept block back to the system (for tests).
+    // Gives every kept block back to the system, and so does each block given back
+    // after it until the pool is next asked for one: what renders still held when the
+    // last user went is not kept for renders that may never come. The plug-in runs it
+    // when its last instance goes; a later instance's renders keep blocks again.
     static void releaseKept() noexcept;
 
 private:

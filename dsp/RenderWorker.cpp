@@ -7,6 +7,13 @@ RenderWorker::RenderWorker() : juce::Thread ("Vesperon render") {}
 
 RenderWorker::~RenderWorker()
 {
+    stop();
+    latestResult.reset();
+    pendingTake.reset();
+}
+
+void RenderWorker::stop()
+{
     // The render stops at its next cancellation point. We wait for the thread rather
     // than let juce::Thread kill it: a killed thread can leave the heap or a lock in
     // an unknown state inside the host's process.
@@ -17,9 +24,6 @@ RenderWorker::~RenderWorker()
     while (! waitForThreadToExit (-1))
     {
     }
-
-    latestResult.reset();
-    pendingTake.reset();
 }
 
 void RenderWorker::postJob (std::shared_ptr<dsp::Take> take, const RenderSettings& settings)

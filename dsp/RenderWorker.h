@@ -21,6 +21,10 @@ public:
     RenderWorker();
     ~RenderWorker() override;
 
+    // Stops the render under way at its next cancellation point and waits for the
+    // thread to end; no job runs after it. The destructor does the same.
+    void stop();
+
     // Message thread: replaces any job not yet started and wakes the thread.
     void postJob (std::shared_ptr<dsp::Take> take, const RenderSettings& settings);
 

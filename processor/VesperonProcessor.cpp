@@ -3,6 +3,7 @@
 #include "FileAttributes.h"
 #include "FiniteSamples.h"
 #include "PhraseFileScreen.h"
+#include "RenderMemory.h"
 #include "TextStyles.h"
 
 #include <algorithm>
@@ -57,11 +58,55 @@ VesperonProcessor::VesperonProcessor()
 VesperonProcessor::~VesperonProcessor()
 {
     stopTimer();
+    letOpenEditorsGo();
 
-    // The editor's text layouts and decoded assets are shared by every instance in
-    // the process; the last one to go empties them.
+    // Every block a render of this instance took is back in the render-memory pool
+    // once its thread has ended.
+    renderWorker.stop();
+
+    // The editor's text layouts and decoded assets, and the memory renders keep for
+    // the next render, are shared by every instance in the process; the last one to go
+    // empties them.
     if (--instanceCount == 0)
+    {
         ui::clearUiCaches();
+        RenderMemory::releaseKept();
+    }
+}
+
+void VesperonProcessor::addOpenEditor (OpenEditor& editor)
+{
+    openEditors.push_back (&editor);
+    ++openEditorCount;
+}
+
+void VesperonProcessor::removeOpenEditor (OpenEditor& editor)
+{
+    const auto it = std::find (openEditors.begin(), openEditors.end(), &editor);
+
+    if (it != openEditors.end())
+    {
+        openEditors.erase (it);
+        --openEditorCount;
+    }
+}
+
+void VesperonProcessor::letOpenEditorsGo()
+{
+    if (openEditorCount.load() == 0)
+        return;
+
+    // The host may release the instance on a thread of its own while the editor ticks
+    // and paints on the message thread; that thread waits here between two messages.
+    const juce::MessageManagerLock messageThread;
+
+    while (! openEditors.empty())
+    {
+        auto* editor = openEditors.back();
+        openEditors.pop_back();
+        --openEditorCount;
+        editor->instanceGoing();
+    }
 }
 
 //==============================================================================

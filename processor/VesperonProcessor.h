@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace vesperon
 {
@@ -145,6 +146,22 @@ public:
     bool refreshEditorView();
 
     //==============================================================================
+    // An editor open on this instance. A host may release the instance while its view
+    // is still open (JUCE's wrapper then deletes the processor under the live editor),
+    // so before anything the instance owns goes, each editor still open is told, with
+    // the message thread held, and lets go of everything that reaches the instance.
+    struct OpenEditor
+    {
+        virtual ~OpenEditor() = default;
+        virtual void instanceGoing() = 0;
+    };
+
+    // From the editor's construction to its destruction, on the message thread (or
+    // with it held); an editor that was told the instance is going is removed already.
+    void addOpenEditor (OpenEditor& editor);
+    void removeOpenEditor (OpenEditor& editor);
+
+    //==============================================================================
     juce::UndoManager undoManager;
     ParameterState parameters;
     ParameterCache parameterCache;
@@ -193,6 +210,12 @@ public:
 
 private:
     juce::CriticalSection messageStateLock;
+
+    // Guarded by the message thread; the count lets a destructor on a host thread see
+    // without waiting for the message thread that no editor is open.
+    std::vector<OpenEditor*> openEditors;
+    std::atomic<int> openEditorCount { 0 };
+    void letOpenEditorsGo();
 
     // Swapped as a whole (std::atomic_load / atomic_store); rebuilt under the lock.
     std::shared_ptr<const EditorView> editorView = std::make_shared<const EditorView>();

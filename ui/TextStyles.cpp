@@ -39,6 +39,7 @@ void TextLayoutCache::clear()
 {
     const juce::ScopedLock sl (lock);
     layouts.clear();
+    recency.clear();
     generation = -1;
 }
 
@@ -52,13 +53,17 @@ const TrackedText& getTrackedText (const juce::String& text, TextStyleId style)
     if (themeGeneration != cache.generation)
     {
         cache.layouts.clear();
+        cache.recency.clear();
         cache.generation = themeGeneration;
     }
 
     auto key = juce::String (static_cast<int> (style)) + "\n" + text;
 
     if (auto it = cache.layouts.find (key); it != cache.layouts.end())
-        return it->second;
+    {
+        cache.recency.splice (cache.recency.begin(), cache.recency, it->second);
+        return it->second->layout;
+    }
 
     const auto font = themeFont (style);
     const auto tracking = ThemeManager::instance().style (style).tracking;
@@ -86,7 +91,16 @@ const TrackedText& getTrackedText (const juce::String& text, TextStyleId style)
 
     layout.width = juce::jmax (x, 0.0f);
 
-    return cache.layouts.emplace (std::move (key), std::move (layout)).first->second;
+    cache.recency.push_front ({ key, std::move (layout) });
+    cache.layouts.emplace (std::move (key), cache.recency.begin());
+
+    if (cache.layouts.size() > TextLayoutCache::maxLayouts)
+    {
+        cache.layouts.erase (cache.recency.back().key);
+        cache.recency.pop_back();
+    }
+
+    return cache.recency.front().layout;
 }
 
 void drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,

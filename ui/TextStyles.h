@@ -2,6 +2,8 @@
 
 #include "ThemeManager.h"
 
+#include <cstddef>
+#include <list>
 #include <unordered_map>
 
 namespace vesperon::ui
@@ -26,7 +28,14 @@ struct TrackedText
     float descent = 0.0f;
 };
 
-// Tracked layouts of every (style, text) pair drawn since the theme last changed.
+// Tracked layouts of the (style, text) pairs drawn most recently since the theme last
+// changed.
+//
+// The captions of the whole editor are a few hundred texts at most, but value texts
+// are not: a host automating a continuous parameter shows a new one on nearly every
+// frame (the display's gap is written to six digits), and each layout holds a glyph
+// per letter, several kilobytes. So the cache keeps the maxLayouts texts drawn or
+// measured most recently and lets the one used longest ago go when a new one comes.
 class TextLayoutCache
 {
 public:
@@ -36,15 +45,24 @@ public:
 
     void clear();
 
+    static constexpr std::size_t maxLayouts = 512;
+
+    struct Entry
+    {
+        juce::String key;
+        TrackedText layout;
+    };
+
     juce::CriticalSection lock;
-    std::unordered_map<juce::String, TrackedText> layouts;
+    std::list<Entry> recency;   // the most recently used first
+    std::unordered_map<juce::String, std::list<Entry>::iterator> layouts;
     int generation = -1;
 
     JUCE_DECLARE_NON_COPYABLE (TextLayoutCache)
 };
 
-// The cached layout, valid until the cache is next emptied; text must already be
-// upper case.
+// The cached layout, valid until the cache is next emptied or lays out another text;
+// text must already be upper case.
 const TrackedText& getTrackedText (const juce::String& text, TextStyleId style);
 
 // Draws the text upper-cased in the current colour, letter-spaced by the style's

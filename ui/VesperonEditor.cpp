@@ -265,6 +265,8 @@ VesperonEditor::VesperonEditor (VesperonProcessor& p)
     scale = chooseInitialEditorScale (instanceScale, storedScale, mainDisplayUserArea());
     const auto size = editorSizeForScale (scale);
     setSize (size.x, size.y);
+
+    p.addOpenEditor (processorLink);
 }
 
 VesperonEditor::~VesperonEditor()
@@ -281,6 +283,14 @@ VesperonEditor::~VesperonEditor()
         if (auto* window = desktop.getComponent (i); &window->getLookAndFeel() == &lookAndFeel)
             window->setLookAndFeel (nullptr);
 
+    deleteControls();
+
+    if (! processorGone)
+        processorRef.removeOpenEditor (processorLink);
+}
+
+void VesperonEditor::deleteControls()
+{
     // Children go in the reverse order of their creation.
     fileChooser.reset();
     watcher.reset();
@@ -298,6 +308,20 @@ VesperonEditor::~VesperonEditor()
     captureButton.reset();
     dropZone.reset();
     topNav.reset();
+}
+
+void VesperonEditor::letProcessorGo()
+{
+    // Every control holds the processor, its parameters (attachments, accessibility
+    // values) or the host's context of it, and so do their frames, menus, dialogs and
+    // the chooser's callback: they all go now, while the processor still stands. What
+    // is left paints the empty window until the host closes it.
+    processorGone = true;
+    animation.stop();
+    fileDragOver = false;
+    deleteControls();
+    view = std::make_shared<const EditorView>();
+    repaint();
 }
 
 //==============================================================================
@@ -379,7 +403,9 @@ void VesperonEditor::resized()
     const auto width = getWidth();
     const auto height = getHeight();
     scale = scaleForEditorSize (width, height, scale);
-    processorRef.editorScale.store (scale);
+
+    if (! processorGone)
+        processorRef.editorScale.store (scale);
 
     canvas.setTransform (juce::AffineTransform::scale (scale).translated (
         (static_cast<float> (width) - 1000.0f * scale) * 0.5f,
@@ -483,7 +509,7 @@ bool VesperonEditor::keyPressed (const juce::KeyPress& key)
     const bool undoKey = is ('z', ctrl);
     const bool redoKey = is ('y', ctrl) || is ('z', ctrl | shift);
 
-    if (! undoKey && ! redoKey)
+    if ((! undoKey && ! redoKey) || processorGone)
         return false;
 
     // A host thread may be loading a state, which clears the history: wait for it.
@@ -541,6 +567,9 @@ void VesperonEditor::setSkin (int skin)
 //==============================================================================
 void VesperonEditor::syncFromProcessor()
 {
+    if (processorGone)
+        return;
+
     view = processorRef.getEditorView();
     const auto& v = *view;
 
@@ -640,7 +669,7 @@ bool VesperonEditor::isInterestedInFileDrag (const juce::StringArray& files)
     // load). The framework's window remembers the component under the pointer after a
     // drop that no component took, and then finds no target for the next drop over the
     // same place: one refused drag would leave the editor deaf to drops.
-    return ! files.isEmpty();
+    return ! files.isEmpty() && ! processorGone;
 }
 
 void VesperonEditor::fileDragEnter (const juce::StringArray& files, int, int)
@@ -687,6 +716,9 @@ void VesperonEditor::filesDropped (const juce::StringArray& files, int, int)
 
 bool VesperonEditor::loadAudioFile (const juce::File& file)
 {
+    if (processorGone)
+        return false;
+
     // The processor refuses anything that is not a regular file before it opens it:
     // a FIFO or a device named like a WAV would otherwise block the host's window.
     if (processorRef.loadPhraseFile (file))

@@ -85,6 +85,10 @@ float chooseInitialEditorScale (float processorScale, float settingsScale,
 // view (EditorView.h), never a field a host thread writes, and never waits on a frame
 // for a host call.
 //
+// A host may release the instance before it closes the view. The processor tells the
+// editor as it goes: the editor then deletes its controls, stops its frames and drops
+// the view, and from then on reaches nothing of the processor until it is closed.
+//
 // Controls plug in as owned members created in the constructor (in the order of the
 // member list below), placed in resized() at their editorLayout rectangle, and torn
 // down in reverse order by the destructor.
@@ -157,6 +161,9 @@ public:
     // The view the last poll saw (never null).
     const EditorView& lastView() const noexcept { return *view; }
 
+    // The processor has gone before the editor: nothing of it may be reached.
+    bool hasLostProcessor() const noexcept { return processorGone; }
+
     // The skin chosen in the main menu: remembered in the settings file, applied to
     // the theme and the look and feel, and the whole editor repainted in it.
     void setSkin (int skin);
@@ -189,6 +196,20 @@ private:
     // change in the same frame.
     void onPhraseToggled();
 
+    // The canvas's children and the file chooser, in the reverse order of creation.
+    void deleteControls();
+
+    // Told by the processor as it goes before the editor does.
+    void letProcessorGo();
+
+    struct ProcessorLink : VesperonProcessor::OpenEditor
+    {
+        explicit ProcessorLink (VesperonEditor& owner) : editor (owner) {}
+        void instanceGoing() override { editor.letProcessorGo(); }
+
+        VesperonEditor& editor;
+    };
+
     // Steps the editor's poll once per frame; never asks for a repaint itself.
     class Watcher : public ui::AnimatedComponent
     {
@@ -201,6 +222,8 @@ private:
     };
 
     VesperonProcessor& processorRef;
+    ProcessorLink processorLink { *this };
+    bool processorGone = false;   // message thread (or with it held)
     ui::AnimationManager animation;
     ui::UIContext context;
     ui::v2::LookAndFeel lookAndFeel;

@@ -77,3 +77,35 @@ TEST (RenderMemory, WhatStaysKeptIsBoundedAndTheNewestStays)
     EXPECT_EQ (RenderMemory::blocksKept(), 1u);
     RenderMemory::releaseKept();
 }
+
+// Emptied while a render still holds a block (the last plug-in instance goes): that
+// block goes back to the system when it is given back, and a pool asked again keeps
+// blocks again.
+TEST (RenderMemory, ABlockOutWhileThePoolIsEmptiedIsNotKept)
+{
+    RenderMemory::releaseKept();
+    {
+        RenderMemory out (2 * RenderMemory::smallestKept);
+
+        {
+            RenderMemory given (RenderMemory::smallestKept);
+        }
+
+        EXPECT_EQ (RenderMemory::blocksKept(), 1u);
+        RenderMemory::releaseKept();
+        EXPECT_EQ (RenderMemory::blocksKept(), 0u);
+    }
+
+    EXPECT_EQ (RenderMemory::blocksKept(), 0u);
+    EXPECT_EQ (RenderMemory::bytesKept(), 0u);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        {
+            RenderMemory again (RenderMemory::smallestKept);
+        }
+
+        EXPECT_EQ (RenderMemory::blocksKept(), 1u) << round;
+        RenderMemory::releaseKept();
+    }
+}

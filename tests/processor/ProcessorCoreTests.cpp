@@ -1,3 +1,4 @@
+#include "RenderMemory.h"
 #include "TestSupport.h"
 
 #include <cmath>
@@ -341,6 +342,35 @@ TEST_F (ProcessorCore, InstancesAreCounted)
         EXPECT_EQ (VesperonProcessor::instanceCount.load(), base + 1);
     }
     EXPECT_EQ (VesperonProcessor::instanceCount.load(), base);
+}
+
+// The memory renders keep for the next render belongs to the process, like the
+// editor's caches: it goes with the last instance, also with one still rendering, and
+// the renders of an instance made after it keep memory again.
+TEST_F (ProcessorCore, LastInstanceGivesBackTheMemoryRendersKept)
+{
+    ASSERT_EQ (VesperonProcessor::instanceCount.load(), 0);
+    auto first = std::make_unique<VesperonProcessor>();
+    auto second = std::make_unique<VesperonProcessor>();
+
+    first->setTake (noiseTake (48000));
+    ASSERT_NE (nextRenderId (*first), 0);
+    EXPECT_GT (RenderMemory::bytesKept(), 0u);
+
+    first.reset();
+    EXPECT_GT (RenderMemory::bytesKept(), 0u);
+
+    second->setTake (noiseTake (480000));   // ten seconds: still rendering as it goes
+    second.reset();
+    EXPECT_EQ (RenderMemory::blocksKept(), 0u);
+    EXPECT_EQ (RenderMemory::bytesKept(), 0u);
+
+    auto later = std::make_unique<VesperonProcessor>();
+    later->setTake (noiseTake (48000));
+    ASSERT_NE (nextRenderId (*later), 0);
+    EXPECT_GT (RenderMemory::bytesKept(), 0u);
+    later.reset();
+    EXPECT_EQ (RenderMemory::bytesKept(), 0u);
 }
 
 // The host may call state functions on its own thread while the wrapper's message

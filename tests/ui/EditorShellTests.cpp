@@ -18,6 +18,7 @@
 
 #include <functional>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -558,5 +559,112 @@ TEST_F (Editor, FramesRepaintOnlyWhatChanged)
     processor->timerCallback();
     animation.tick();
     EXPECT_FALSE (toggle->getToggleState());
+    close (editor);
+}
+
+//==============================================================================
+namespace
+{
+// Runs the message loop until a frame clock of this period would have stepped the
+// editor this many times: a timer of the same period counts them.
+void pumpFrames (int frameMs, int frames)
+{
+    struct FrameCounter : juce::Timer
+    {
+        int count = 0;
+        void timerCallback() override { ++count; }
+    } counter;
+
+    counter.startTimer (frameMs);
+    test::pumpUntil ([&] { return counter.count >= frames; });
+}
+
+}
+
+// A host that releases the component before the view: the processor goes while its
+// editor lives. From then on the editor reaches nothing of it (no frame, paint, key,
+// resize or drop, and no control is left to be asked), and it still closes cleanly
+// later.
+TEST_F (Editor, OutlivesItsProcessorWithoutReachingIt)
+{
+    ASSERT_TRUE (test::renderPhrase (*processor));
+    auto editor = open();
+    editor->setSize (1000, 700);
+    juce::Image image (juce::Image::ARGB, 1000, 700, true, juce::SoftwareImageType());
+    const auto paint = [&]
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    };
+
+    paint();
+
+    // Each control holds the processor or its parameters, and so do its frames,
+    // menus, dialogs and accessibility values: none may be left.
+    std::vector<juce::Component::SafePointer<juce::Component>> controls;
+
+    for (auto* child : editor->getCanvas().getChildren())
+        controls.emplace_back (child);
+
+    ASSERT_GT (controls.size(), 10u);
+    const int frameMs = editor->getAnimation().getFrameIntervalMs();
+    ASSERT_GT (frameMs, 0);
+    processor.reset();
+    EXPECT_TRUE (editor->hasLostProcessor());
+    EXPECT_EQ (editor->getCanvas().getNumChildComponents(), 0);
+    EXPECT_TRUE (std::all_of (controls.begin(), controls.end(), [] (const auto& c) { return c == nullptr; }));
+    EXPECT_EQ (editor->lastView().result, nullptr);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        pumpFrames (frameMs, 4);
+        editor->getAnimation().tick();
+        paint();
+    }
+
+    editor->setSize (1200, 840);
+    EXPECT_FLOAT_EQ (editor->getScale(), 1.2f);
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({ "/tmp/phrase.wav" }));
+    editor->syncFromProcessor();
+    paint();
+    close (editor);
+}
+
+// The host releases the instance on a thread of its own while the editor ticks and
+// paints on the message thread (run under ThreadSanitizer): the editor lets go of
+// the processor between two messages, never in the middle of a frame.
+TEST_F (Editor, LetsGoOfAProcessorReleasedOnAHostThreadBetweenFrames)
+{
+    ASSERT_TRUE (test::renderPhrase (*processor));
+    auto editor = open();
+    editor->setSize (700, 490);
+    juce::Image image (juce::Image::ARGB, 700, 490, true, juce::SoftwareImageType());
+    std::atomic<bool> released { false };
+
+    std::thread host ([&]
+    {
+        processor.reset();
+        released = true;
+    });
+
+    while (! released)
+    {
+        editor->getAnimation().tick();
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        juce::dispatchNextMessageOnSystemQueue (true);
+    }
+
+    host.join();
+    EXPECT_TRUE (editor->hasLostProcessor());
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        editor->getAnimation().tick();
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+
     close (editor);
 }

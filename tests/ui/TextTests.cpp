@@ -119,6 +119,44 @@ TEST (TextStyles, CacheEmptiesWhenTheThemeMoves)
     EXPECT_EQ (cache.generation, -1);
 }
 
+// A host automating a continuous parameter shows a value text never seen before on
+// nearly every frame: the cache stays bounded, and the captions drawn on every frame
+// stay in it all along (they are never laid out again).
+TEST (TextStyles, CacheStaysBoundedAndKeepsWhatEveryFrameDraws)
+{
+    resetTheme();
+    auto& cache = TextLayoutCache::instance();
+    const auto limit = TextLayoutCache::maxLayouts;
+    const juce::StringArray captions { "CAPTURE", "PLAY", "LENGTH", "BARS" };
+    const auto cached = [&] (const juce::String& text, TextStyleId style)
+    {
+        return cache.layouts.count (juce::String (static_cast<int> (style)) + "\n" + text) == 1;
+    };
+
+    const auto valueText = [] (int frame) { return "GAP +" + juce::String (0.0137 * frame, 5) + " MS"; };
+    const float firstValueWidth = trackedTextWidth (valueText (0), TextStyleId::micro);
+
+    for (int frame = 0; frame < static_cast<int> (3 * limit); ++frame)
+    {
+        for (const auto& caption : captions)
+            trackedTextWidth (caption, TextStyleId::control);
+
+        trackedTextWidth (valueText (frame), TextStyleId::micro);
+        ASSERT_LE (cache.layouts.size(), limit) << frame;
+
+        for (const auto& caption : captions)
+            ASSERT_TRUE (cached (caption, TextStyleId::control)) << caption << " after frame " << frame;
+    }
+
+    EXPECT_EQ (cache.layouts.size(), limit);
+    EXPECT_EQ (cache.recency.size(), limit);
+
+    // The oldest value texts went; one drawn again is laid out as before.
+    EXPECT_FALSE (cached (valueText (0), TextStyleId::micro));
+    EXPECT_TRUE (cached (valueText (static_cast<int> (3 * limit) - 1), TextStyleId::micro));
+    EXPECT_FLOAT_EQ (trackedTextWidth (valueText (0), TextStyleId::micro), firstValueWidth);
+}
+
 TEST (TextStyles, DrawingPlacesTheLayout)
 {
     juce::Image image (juce::Image::ARGB, 200, 40, true);
