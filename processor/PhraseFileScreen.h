@@ -20,8 +20,8 @@ namespace vesperon
 //
 // Refused outright: a metadata chunk the readers would copy into memory (bext, smpl,
 // inst, cue; AIFF's INST) that claims more bytes than the file has left, and an AIFF
-// marker or comment chunk counting more entries than it can hold. Audio data that claims more than the file holds is a truncated recording, not a
-// threat, and passes.
+// marker or comment chunk counting more entries than it can hold. Audio data that
+// claims more than the file holds is a truncated recording, not a threat, and passes.
 //
 // Any other file is opened as it is. Every file is read through a buffer: the readers
 // take each chunk header in small reads, a system call each without one, and a valid
