@@ -299,12 +299,24 @@ TEST_F (FileWindow, FilesDroppedForRealFromAnotherToolkit)
         }
         else
         {
-            EXPECT_TRUE (test::dragMouse (sourceArea.getCentre(), display));
-
             if (c.alert)
+            {
+                // Tried again as above when the drag was lost: a refused drop shows its box.
+                bool refused = false;
+
+                for (int attempt = 0; attempt < 3 && ! refused; ++attempt)
+                {
+                    EXPECT_TRUE (test::dragMouse (sourceArea.getCentre(), display));
+                    refused = test::pumpUntil ([] { return shownAlert() != nullptr; }, 5000);
+                }
+
                 EXPECT_NE (expectAlert ("COULD NOT READ THAT FILE", "warning-could-not-read-dropped.png"), nullptr);
+            }
             else
+            {
+                EXPECT_TRUE (test::dragMouse (sourceArea.getCentre(), display));
                 test::pumpFor (300);
+            }
 
             EXPECT_EQ (processor->getTake(), before);
             EXPECT_GE (capture->getValue(), 0.5f);
