@@ -1,13 +1,23 @@
 # JUCE 7.0.5's VST 3 wrapper, compiled from a patched copy of the one file.
 #
-# Why: on Linux the editor joins the host's run loop through the frame the host gives
-# the view, and in removed() it leaves that run loop through the frame again. A host
-# that takes the frame away (setFrame(nullptr)) before it calls removed(), as the VST 3
-# SDK's example host does, is left holding the plug-in's event handlers: it calls into
-# them, or crashes on them, once the module is gone. The patch (patches/
-# juce_VST3_Wrapper.patch) makes an attached view leave the host's run loop when its
-# frame is taken away, while the frame still leads to the loop; removed() then finds
-# nothing left to leave. Nothing else changes.
+# Why, and what the patch (patches/juce_VST3_Wrapper.patch) changes (nothing more):
+#
+# - On Linux the editor joins the host's run loop through the frame the host gives the
+#   view, and in removed() it leaves that run loop through the frame again. A host
+#   that takes the frame away (setFrame(nullptr)) before it calls removed(), as the
+#   VST 3 SDK's example host does, is left holding the plug-in's event handlers: it
+#   calls into them, or crashes on them, once the module is gone. An attached view now
+#   leaves the host's run loop when its frame is taken away, while the frame still
+#   leads to the loop; removed() then finds nothing left to leave.
+#
+# - The view holds only a plain reference to the processor it shows; the component
+#   holds the counted one and the controller lets go of its own in terminate(). A host
+#   that terminates and releases the component and the controller while it still holds
+#   the view (the view keeps the controller) freed the processor under the open editor,
+#   and the view went on reaching it: in host calls such as isPlatformTypeSupported(),
+#   and when the view closed the editor and told the freed processor so. The view now
+#   holds a counted reference of its own, let go after the editor has gone and with the
+#   message thread held, as the component lets go of its reference.
 #
 # It was written for Debian's copy of JUCE 7.0.5: any other copy of the file stops the
 # configure, so that the patch is looked at again rather than applied blind.

@@ -2,7 +2,8 @@
 // closed the two ways hosts close a view: removed() and then the frame taken away, or
 // the frame taken away first and removed() after it. Whichever the order, a closed
 // view leaves nothing of the plug-in's in the host's run loop: a handler left behind
-// would be called into after the module is gone.
+// would be called into after the module is gone. And a view that a host keeps open
+// after it has released the instance.
 #include "SdkHost.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vesperon::sdkhost
 {
@@ -54,76 +57,193 @@ int ignoreXError (Display*, XErrorEvent*)
     return 0;
 }
 
-void openAndCloseThreeTimes (CloseOrder order)
+// An X connection of the host's own, with the host's error handler installed. Xvfb
+// resets when its last client leaves and refuses connections meanwhile, as it may
+// between two cases in one run: the connection is tried again for a while.
+using DisplayConnection = std::unique_ptr<Display, int (*) (Display*)>;
+
+DisplayConnection connectToDisplay()
+{
+    XSetErrorHandler (ignoreXError);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    Display* display = XOpenDisplay (nullptr);
+
+    while (display == nullptr && std::chrono::steady_clock::now() < giveUp)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        display = XOpenDisplay (nullptr);
+    }
+
+    return { display, XCloseDisplay };
+}
+
+// Makes the instance's editor view, embeds it in the window through the frame, as a
+// Linux host does, and serves the run loop until it shows; null, with the failure
+// recorded, when it did not.
+IPtr<Steinberg::IPlugView> openView (PluginInstance& instance, Frame& frame, HostWindow& window, RecordingRunLoop& runLoop)
 {
     using namespace Steinberg;
 
-    XSetErrorHandler (ignoreXError);
+    IPtr<IPlugView> view = owned (instance.controller()->createView (Vst::ViewType::kEditor));
 
-    const std::unique_ptr<Display, int (*) (Display*)> connection (XOpenDisplay (nullptr), XCloseDisplay);
-    Display* const display = connection.get();
-    ASSERT_NE (display, nullptr) << "no X display";
-
-    RecordingRunLoop runLoop;
-    HostApplication host;
-
+    if (view == nullptr)
     {
-        PluginModule module (VESPERON_PLUGIN_BINARY);
-        ASSERT_EQ (module.error(), "");
-        PluginInstance instance (*module.factory(), host);
-        ASSERT_EQ (instance.error(), "");
-
-        for (int round = 1; round <= 3; ++round)
-        {
-            SCOPED_TRACE ("round " + std::to_string (round));
-
-            HostWindow window (display, 100, 100);
-            Frame frame (runLoop, window);
-            IPtr<IPlugView> view = owned (instance.controller()->createView (Vst::ViewType::kEditor));
-            ASSERT_NE (view, nullptr);
-            ASSERT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
-
-            ViewRect size;
-            ASSERT_EQ (view->getSize (&size), kResultOk);
-            window.resize (size.getWidth(), size.getHeight());
-
-            view->setFrame (&frame);
-            ASSERT_EQ (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID), kResultTrue);
-            ASSERT_TRUE (serveUntilShown (runLoop, window)) << "the editor never showed in the host's window";
-            EXPECT_FALSE (runLoop.holdsNothing()) << "the open editor is not served by the host's run loop";
-
-            if (order == CloseOrder::removedFirst)
-            {
-                EXPECT_EQ (view->removed(), kResultOk);
-                EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
-            }
-            else
-            {
-                EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
-                EXPECT_EQ (view->removed(), kResultOk);
-            }
-
-            // The host still holds the view, as a host may until it destroys its window.
-            EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
-        }
-
-        instance.release();
-        module.unload();
+        ADD_FAILURE() << "the controller made no editor view";
+        return nullptr;
     }
 
-    EXPECT_TRUE (runLoop.holdsNothing()) << "after the module's unload the run loop still holds " << runLoop.describeWhatIsHeld();
+    EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+    ViewRect size;
+    EXPECT_EQ (view->getSize (&size), kResultOk);
+    window.resize (size.getWidth(), size.getHeight());
+
+    view->setFrame (&frame);
+
+    if (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID) != kResultTrue)
+    {
+        ADD_FAILURE() << "the view refused the host's window";
+        return nullptr;
+    }
+
+    if (! serveUntilShown (runLoop, window))
+    {
+        ADD_FAILURE() << "the editor never showed in the host's window";
+        return nullptr;
+    }
+
+    EXPECT_FALSE (runLoop.holdsNothing()) << "the open editor is not served by the host's run loop";
+    return view;
+}
+
+// The share of the pixels that differ between two pictures of one window (all of
+// them when the sizes differ).
+double shareOfPixelsChanged (const std::vector<unsigned long>& before, const std::vector<unsigned long>& after)
+{
+    if (before.size() != after.size() || before.empty())
+        return 1.0;
+
+    size_t changed = 0;
+
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            ++changed;
+
+    return (double) changed / (double) before.size();
 }
 
 } // namespace
 
-TEST (SdkHostEditor, RemovedThenFrameClearedThreeTimesLeavesTheRunLoopEmpty)
+// A host with its X connection, its run loop and the bundle's module loaded. The
+// module is unloaded after the case, and then the host's run loop holds nothing of it.
+class SdkHostEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (display, nullptr) << "no X display";
+        ASSERT_EQ (module.error(), "");
+    }
+
+    void TearDown() override
+    {
+        module.unload();
+        EXPECT_TRUE (runLoop.holdsNothing()) << "after the module's unload the run loop still holds " << runLoop.describeWhatIsHeld();
+    }
+
+    void openAndCloseThreeTimes (CloseOrder order);
+
+    const DisplayConnection connection = connectToDisplay();
+    Display* const display = connection.get();
+    RecordingRunLoop runLoop;
+    HostApplication host;
+    PluginModule module { VESPERON_PLUGIN_BINARY };
+};
+
+void SdkHostEditor::openAndCloseThreeTimes (CloseOrder order)
+{
+    using namespace Steinberg;
+
+    PluginInstance instance (*module.factory(), host);
+    ASSERT_EQ (instance.error(), "");
+
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+
+        HostWindow window (display, 100, 100);
+        Frame frame (runLoop, window);
+        IPtr<IPlugView> view = openView (instance, frame, window, runLoop);
+        ASSERT_NE (view, nullptr);
+
+        if (order == CloseOrder::removedFirst)
+        {
+            EXPECT_EQ (view->removed(), kResultOk);
+            EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
+        }
+        else
+        {
+            EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
+            EXPECT_EQ (view->removed(), kResultOk);
+        }
+
+        // The host still holds the view, as a host may until it destroys its window.
+        EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
+    }
+}
+
+TEST_F (SdkHostEditor, RemovedThenFrameClearedThreeTimesLeavesTheRunLoopEmpty)
 {
     openAndCloseThreeTimes (CloseOrder::removedFirst);
 }
 
-TEST (SdkHostEditor, FrameClearedThenRemovedThreeTimesLeavesTheRunLoopEmpty)
+TEST_F (SdkHostEditor, FrameClearedThenRemovedThreeTimesLeavesTheRunLoopEmpty)
 {
     openAndCloseThreeTimes (CloseOrder::frameClearedFirst);
+}
+
+// A host that releases the instance before its view: with the editor open it
+// disconnects, terminates and releases the component and the controller (the view
+// keeps a reference of its own to the controller), serves the open view for some
+// frames, then closes it and releases it; the module is unloaded after that. The view
+// shows the instance's editor to its end and answers the host's calls on it, nothing
+// of the instance is reached after it is gone (run under AddressSanitizer with a
+// bundle built with it), and the close leaves the run loop empty.
+TEST_F (SdkHostEditor, ViewOutlivingItsReleasedInstanceKeepsItsEditorAndClosesCleanly)
+{
+    using namespace Steinberg;
+
+    HostWindow window (display, 100, 100);
+    Frame frame (runLoop, window);
+    IPtr<IPlugView> view;
+    std::vector<unsigned long> before;
+
+    {
+        PluginInstance instance (*module.factory(), host);
+        ASSERT_EQ (instance.error(), "");
+        view = openView (instance, frame, window, runLoop);
+        ASSERT_NE (view, nullptr);
+        before = window.picture();
+        ASSERT_FALSE (before.empty()) << "the host's window could not be read";
+        instance.release();
+    }
+
+    for (int turn = 0; turn < 50; ++turn)
+        runLoop.serve (10);
+
+    // The instance's editor still shows its controls: had the processor gone with the
+    // instance, the editor would have let go of them and shown an empty window.
+    EXPECT_TRUE (window.showsAChildWindow());
+    EXPECT_LT (shareOfPixelsChanged (before, window.picture()), 0.1)
+        << "the editor no longer shows its controls: the processor went with the instance";
+    EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ViewRect size;
+    EXPECT_EQ (view->getSize (&size), kResultOk);
+    EXPECT_EQ (view->onSize (&size), kResultTrue);
+
+    EXPECT_EQ (view->removed(), kResultOk);
+    EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
+    EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
 }
 
 } // namespace vesperon::sdkhost

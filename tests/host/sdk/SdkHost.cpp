@@ -1,6 +1,7 @@
 #include "SdkHost.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -198,6 +199,31 @@ bool HostWindow::showsAChildWindow() const
     }
 
     return shown;
+}
+
+std::vector<unsigned long> HostWindow::picture() const
+{
+    XWindowAttributes attributes {};
+    std::vector<unsigned long> pixels;
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return pixels;
+
+    // A window's image on the screen holds what its mapped children draw in it.
+    XImage* const image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width,
+                                     (unsigned int) attributes.height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return pixels;
+
+    pixels.reserve ((size_t) attributes.width * (size_t) attributes.height);
+
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            pixels.push_back (XGetPixel (image, x, y));
+
+    XDestroyImage (image);
+    return pixels;
 }
 
 //==============================================================================

@@ -116,6 +116,10 @@ public:
     // The plug-in has put a window of its own into ours and mapped it.
     bool showsAChildWindow() const;
 
+    // What the window shows on the screen now, row by row, one pixel value each
+    // (empty when the window cannot be read).
+    std::vector<unsigned long> picture() const;
+
 private:
     _XDisplay* display = nullptr;
     unsigned long window = 0;
