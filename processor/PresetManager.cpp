@@ -249,8 +249,8 @@ void PresetManager::step (int direction)
     // Entries that do not load (gone, or no longer readable) are passed over on the list
     // as it stands, and the folder is scanned once afterwards so the gone ones leave it.
     // A scan per entry would cost a whole folder listing for each: with thousands of
-    // unreadable files one press held the host for over a minute. Within one pass of the list
-    // the walk reaches a factory entry, which always loads.
+    // unreadable files one press held the host for over a minute. Within one pass of
+    // the list the walk reaches a factory entry, which always loads.
     for (auto attempts = total; attempts > 0; --attempts, target = (target + total + direction) % total)
     {
         if (target < numFactory)
