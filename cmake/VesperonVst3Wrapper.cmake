@@ -19,6 +19,13 @@
 #   holds a counted reference of its own, let go after the editor has gone and with the
 #   message thread held, as the component lets go of its reference.
 #
+# - A normalised value from the host that is not finite passed the wrapper's clamp (or,
+#   on the processor's side, met no clamp at all) and reached the parameter, the editor,
+#   the render and the saved state; the controller also reported it back to the host.
+#   Where a host value enters, on the controller's side (the parameters and the program
+#   parameter) and in the processor's parameter changes, a value that is not finite now
+#   leaves the parameter as it was, and one outside 0..1 is clamped.
+#
 # It was written for Debian's copy of JUCE 7.0.5: any other copy of the file stops the
 # configure, so that the patch is looked at again rather than applied blind.
 set(VESPERON_JUCE_VST3_WRAPPER_SHA256 394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9)

@@ -140,7 +140,14 @@ DropZone::~DropZone()
     endGesture();
 }
 
-float DropZone::plain (int r) const { return context.parameterCache.values[static_cast<size_t> (r)]->load(); }
+// The display's geometry is made of these values: one that is not finite (the host
+// side lets none through) reads as the row's default, as the render snapshot reads it,
+// where a NaN made the ring, the chip and the text drawn on it NaN.
+float DropZone::plain (int r) const
+{
+    const float v = context.parameterCache.values[static_cast<size_t> (r)]->load();
+    return std::isfinite (v) ? v : getParameterSpec (r).defaultValue;
+}
 
 int DropZone::choice (int r) const { return static_cast<int> (std::lround (plain (r))); }
 

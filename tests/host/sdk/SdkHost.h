@@ -182,6 +182,7 @@ public:
     PluginInstance (const PluginInstance&) = delete;
     PluginInstance& operator= (const PluginInstance&) = delete;
 
+    Steinberg::Vst::IComponent* audioComponent() const { return component; }
     Steinberg::Vst::IEditController* controller() const { return editController; }
     const std::string& error() const { return makeError; }
 
