@@ -1,9 +1,12 @@
 // The bundle's editor in a plain VST 3 host (SdkHost.h), opened in an X11 window and
 // closed the two ways hosts close a view: removed() and then the frame taken away, or
-// the frame taken away first and removed() after it. Whichever the order, a closed
-// view leaves nothing of the plug-in's in the host's run loop: a handler left behind
-// would be called into after the module is gone. And a view that a host keeps open
-// after it has released the instance.
+// the frame taken away first and removed() after it. Every case runs with a run loop
+// of either kind: one that takes out every descriptor of a handler in one unregister
+// call, and one that takes out one entry a call, as the SDK's example host does.
+// Whichever the order and the kind, a closed view leaves nothing of the plug-in's in
+// the host's run loop: a handler left behind would be called into, or released, after
+// the module is gone. And a view that a host keeps open after it has released the
+// instance keeps its editor.
 #include "SdkHost.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +14,10 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,14 +33,28 @@ enum class CloseOrder
     frameClearedFirst
 };
 
-// Serves the run loop until the editor has put a window of its own into the host's,
-// then a few turns more so that its timers tick through the loop. The minute is a
-// watchdog for a hang, never a measure of speed.
-bool serveUntilShown (RecordingRunLoop& runLoop, const HostWindow& window)
+void close (Steinberg::IPlugView& view, CloseOrder order)
+{
+    if (order == CloseOrder::removedFirst)
+    {
+        EXPECT_EQ (view.removed(), Steinberg::kResultOk);
+        EXPECT_EQ (view.setFrame (nullptr), Steinberg::kResultTrue);
+    }
+    else
+    {
+        EXPECT_EQ (view.setFrame (nullptr), Steinberg::kResultTrue);
+        EXPECT_EQ (view.removed(), Steinberg::kResultOk);
+    }
+}
+
+// Serves the run loop until the condition holds; false when it still does not after a
+// minute, a watchdog for a hang (or a frozen editor), never a measure of speed.
+template <typename Condition>
+bool serveUntil (RecordingRunLoop& runLoop, Condition&& condition)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
 
-    while (! window.showsAChildWindow())
+    while (! condition())
     {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;
@@ -42,9 +62,23 @@ bool serveUntilShown (RecordingRunLoop& runLoop, const HostWindow& window)
         runLoop.serve (10);
     }
 
-    for (int turn = 0; turn < 20; ++turn)
-        runLoop.serve (10);
+    return true;
+}
 
+void serveTurns (RecordingRunLoop& runLoop, int turns)
+{
+    for (int turn = 0; turn < turns; ++turn)
+        runLoop.serve (10);
+}
+
+// Serves the run loop until the editor has put a window of its own into the host's,
+// then a few turns more so that its timers tick through the loop.
+bool serveUntilShown (RecordingRunLoop& runLoop, const HostWindow& window)
+{
+    if (! serveUntil (runLoop, [&] { return window.showsAChildWindow(); }))
+        return false;
+
+    serveTurns (runLoop, 20);
     return true;
 }
 
@@ -76,6 +110,42 @@ DisplayConnection connectToDisplay()
 
     return { display, XCloseDisplay };
 }
+
+// A throw-away home for the plug-in's settings file while the case runs, so that the
+// editor opens at the display's default size rather than at one a run before left.
+class ScratchHome
+{
+public:
+    ScratchHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vesperon-sdk-host-XXXXXX").string();
+
+        if (::mkdtemp (pattern.data()) != nullptr)
+            folder = pattern;
+
+        if (const char* home = std::getenv ("HOME"))
+            previousHome = home;
+
+        ::setenv ("HOME", folder.c_str(), 1);
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    ~ScratchHome()
+    {
+        if (previousHome.has_value())
+            ::setenv ("HOME", previousHome->c_str(), 1);
+
+        std::error_code ignored;
+        std::filesystem::remove_all (folder, ignored);
+    }
+
+    ScratchHome (const ScratchHome&) = delete;
+    ScratchHome& operator= (const ScratchHome&) = delete;
+
+private:
+    std::string folder;
+    std::optional<std::string> previousHome;
+};
 
 // Makes the instance's editor view, embeds it in the window through the frame, as a
 // Linux host does, and serves the run loop until it shows; null, with the failure
@@ -134,9 +204,10 @@ double shareOfPixelsChanged (const std::vector<unsigned long>& before, const std
 
 } // namespace
 
-// A host with its X connection, its run loop and the bundle's module loaded. The
-// module is unloaded after the case, and then the host's run loop holds nothing of it.
-class SdkHostEditor : public ::testing::Test
+// A host with its X connection, its run loop of the case's kind and the bundle's
+// module loaded. The module is unloaded after the case, and then the host's run loop
+// holds nothing of it.
+class SdkHostEditor : public ::testing::TestWithParam<RunLoopKind>
 {
 protected:
     void SetUp() override
@@ -153,9 +224,10 @@ protected:
 
     void openAndCloseThreeTimes (CloseOrder order);
 
+    const ScratchHome home;
     const DisplayConnection connection = connectToDisplay();
     Display* const display = connection.get();
-    RecordingRunLoop runLoop;
+    RecordingRunLoop runLoop { GetParam() };
     HostApplication host;
     PluginModule module { VESPERON_PLUGIN_BINARY };
 };
@@ -176,28 +248,20 @@ void SdkHostEditor::openAndCloseThreeTimes (CloseOrder order)
         IPtr<IPlugView> view = openView (instance, frame, window, runLoop);
         ASSERT_NE (view, nullptr);
 
-        if (order == CloseOrder::removedFirst)
-        {
-            EXPECT_EQ (view->removed(), kResultOk);
-            EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
-        }
-        else
-        {
-            EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
-            EXPECT_EQ (view->removed(), kResultOk);
-        }
+        close (*view, order);
 
         // The host still holds the view, as a host may until it destroys its window.
-        EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
+        // Anything left would be served into a handler that the next round no longer has.
+        ASSERT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
     }
 }
 
-TEST_F (SdkHostEditor, RemovedThenFrameClearedThreeTimesLeavesTheRunLoopEmpty)
+TEST_P (SdkHostEditor, RemovedThenFrameClearedThreeTimesLeavesTheRunLoopEmpty)
 {
     openAndCloseThreeTimes (CloseOrder::removedFirst);
 }
 
-TEST_F (SdkHostEditor, FrameClearedThenRemovedThreeTimesLeavesTheRunLoopEmpty)
+TEST_P (SdkHostEditor, FrameClearedThenRemovedThreeTimesLeavesTheRunLoopEmpty)
 {
     openAndCloseThreeTimes (CloseOrder::frameClearedFirst);
 }
@@ -209,7 +273,7 @@ TEST_F (SdkHostEditor, FrameClearedThenRemovedThreeTimesLeavesTheRunLoopEmpty)
 // shows the instance's editor to its end and answers the host's calls on it, nothing
 // of the instance is reached after it is gone (run under AddressSanitizer with a
 // bundle built with it), and the close leaves the run loop empty.
-TEST_F (SdkHostEditor, ViewOutlivingItsReleasedInstanceKeepsItsEditorAndClosesCleanly)
+TEST_P (SdkHostEditor, ViewOutlivingItsReleasedInstanceKeepsItsEditorAndClosesCleanly)
 {
     using namespace Steinberg;
 
@@ -228,8 +292,7 @@ TEST_F (SdkHostEditor, ViewOutlivingItsReleasedInstanceKeepsItsEditorAndClosesCl
         instance.release();
     }
 
-    for (int turn = 0; turn < 50; ++turn)
-        runLoop.serve (10);
+    serveTurns (runLoop, 50);
 
     // The instance's editor still shows its controls: had the processor gone with the
     // instance, the editor would have let go of them and shown an empty window.
@@ -245,5 +308,17 @@ TEST_F (SdkHostEditor, ViewOutlivingItsReleasedInstanceKeepsItsEditorAndClosesCl
     EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
     EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
 }
+
+namespace
+{
+    std::string runLoopName (const ::testing::TestParamInfo<RunLoopKind>& kind)
+    {
+        return kind.param == RunLoopKind::removesEveryEntry ? "RemovesEveryEntry" : "RemovesOneEntryPerCall";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RunLoops, SdkHostEditor,
+                          ::testing::Values (RunLoopKind::removesEveryEntry, RunLoopKind::removesOneEntryPerCall),
+                          runLoopName);
 
 } // namespace vesperon::sdkhost
