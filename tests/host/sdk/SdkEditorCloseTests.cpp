@@ -5,8 +5,9 @@
 // call, and one that takes out one entry a call, as the SDK's example host does.
 // Whichever the order and the kind, a closed view leaves nothing of the plug-in's in
 // the host's run loop: a handler left behind would be called into, or released, after
-// the module is gone. And a view that a host keeps open after it has released the
-// instance keeps its editor.
+// the module is gone. A view closed beside another open one leaves that one working,
+// and a view that a host keeps open after it has released the instance keeps its
+// editor.
 #include "SdkHost.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,30 @@ double shareOfPixelsChanged (const std::vector<unsigned long>& before, const std
     return (double) changed / (double) before.size();
 }
 
+// The id of the host parameter with this title (kNoParamId when there is none).
+Steinberg::Vst::ParamID parameterTitled (Steinberg::Vst::IEditController& controller, const std::string& title)
+{
+    const std::u16string wanted (title.begin(), title.end());
+
+    for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+
+        if (controller.getParameterInfo (i, info) == Steinberg::kResultOk
+            && std::u16string (reinterpret_cast<const char16_t*> (info.title)) == wanted)
+            return info.id;
+    }
+
+    return Steinberg::Vst::kNoParamId;
+}
+
+Steinberg::ViewRect viewSize (Steinberg::IPlugView& view)
+{
+    Steinberg::ViewRect size;
+    EXPECT_EQ (view.getSize (&size), Steinberg::kResultOk);
+    return size;
+}
+
 } // namespace
 
 // A host with its X connection, its run loop of the case's kind and the bundle's
@@ -264,6 +289,80 @@ TEST_P (SdkHostEditor, RemovedThenFrameClearedThreeTimesLeavesTheRunLoopEmpty)
 TEST_P (SdkHostEditor, FrameClearedThenRemovedThreeTimesLeavesTheRunLoopEmpty)
 {
     openAndCloseThreeTimes (CloseOrder::frameClearedFirst);
+}
+
+// Two instances with both editors open in two windows on one run loop, the second
+// window partly over the first. Either view is closed, in either order, its window
+// destroyed and the view released: the run loop still holds the descriptors it held
+// with both open, and the other editor still works. It repaints when the host moves
+// one of its knobs ("Width"), and a click on its CAPTURE button reaches the
+// instance's "Capture" parameter. Closing the upper view uncovers the lower one, which
+// then also has to repaint what lay under the closed window.
+TEST_P (SdkHostEditor, ClosingOneOfTwoOpenViewsLeavesTheOtherAttachedAndResponsive)
+{
+    using namespace Steinberg;
+
+    for (const size_t closing : { 0u, 1u })
+    {
+        for (const auto order : { CloseOrder::removedFirst, CloseOrder::frameClearedFirst })
+        {
+            SCOPED_TRACE ("closing view " + std::to_string (closing)
+                          + (order == CloseOrder::removedFirst ? ", removed() first" : ", frame cleared first"));
+
+            PluginInstance instances[] { { *module.factory(), host }, { *module.factory(), host } };
+            ASSERT_EQ (instances[0].error(), "");
+            ASSERT_EQ (instances[1].error(), "");
+
+            std::unique_ptr<HostWindow> windows[] { std::make_unique<HostWindow> (display, 100, 100, 0, 0),
+                                                    std::make_unique<HostWindow> (display, 100, 100, 240, 120) };
+            Frame frames[] { { runLoop, *windows[0] }, { runLoop, *windows[1] } };
+            IPtr<IPlugView> views[2];
+
+            for (size_t i = 0; i < 2; ++i)
+            {
+                views[i] = openView (instances[i], frames[i], *windows[i], runLoop);
+                ASSERT_NE (views[i], nullptr);
+            }
+
+            const auto heldWithBothOpen = runLoop.descriptorsHeld();
+            close (*views[closing], order);
+            views[closing] = nullptr;
+            windows[closing] = nullptr;
+
+            const size_t open = 1 - closing;
+            auto& controller = *instances[open].controller();
+            auto& window = *windows[open];
+
+            ASSERT_EQ (runLoop.descriptorsHeld(), heldWithBothOpen)
+                << "the open editor lost the host's run loop; it holds " << runLoop.describeWhatIsHeld();
+
+            serveTurns (runLoop, 30);
+            const auto before = window.picture();
+            ASSERT_FALSE (before.empty()) << "the host's window could not be read";
+
+            const auto widthId = parameterTitled (controller, "Width");
+            ASSERT_NE (widthId, Vst::kNoParamId);
+            EXPECT_EQ (controller.setParamNormalized (widthId, controller.getParamNormalized (widthId) > 0.5 ? 0.0 : 1.0), kResultTrue);
+            ASSERT_TRUE (serveUntil (runLoop, [&] { return shareOfPixelsChanged (before, window.picture()) > 0.0; }))
+                << "the open editor did not repaint after the host moved a knob";
+
+            // CAPTURE, the first control of the transport row, at (71, 325) on the
+            // 1000 x 700 canvas that fills the window; the pointer then leaves for the
+            // screen's far corner, so that the next round starts with nothing hovered.
+            const auto captureId = parameterTitled (controller, "Capture");
+            ASSERT_NE (captureId, Vst::kNoParamId);
+            const double captureBefore = controller.getParamNormalized (captureId);
+            const double pixelsPerUnit = viewSize (*views[open]).getWidth() / 1000.0;
+            const auto command = "xdotool mousemove " + std::to_string (window.left() + (int) (71 * pixelsPerUnit))
+                                 + " " + std::to_string (window.top() + (int) (325 * pixelsPerUnit)) + " click 1 mousemove 1399 799";
+            ASSERT_EQ (std::system (command.c_str()), 0) << command;
+            ASSERT_TRUE (serveUntil (runLoop, [&] { return controller.getParamNormalized (captureId) != captureBefore; }))
+                << "the open editor ignored a click on CAPTURE";
+
+            close (*views[open], order);
+            EXPECT_TRUE (runLoop.holdsNothing()) << "after both closes the run loop still holds " << runLoop.describeWhatIsHeld();
+        }
+    }
 }
 
 // A host that releases the instance before its view: with the editor open it

@@ -186,10 +186,11 @@ std::string RecordingRunLoop::describeWhatIsHeld() const
 }
 
 //==============================================================================
-HostWindow::HostWindow (Display* displayToUse, int width, int height) : display (displayToUse)
+HostWindow::HostWindow (Display* displayToUse, int width, int height, int left, int top)
+    : display (displayToUse), screenX (left), screenY (top)
 {
     const int screen = DefaultScreen (display);
-    window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0,
+    window = XCreateSimpleWindow (display, RootWindow (display, screen), screenX, screenY,
                                   (unsigned int) width, (unsigned int) height, 0,
                                   BlackPixel (display, screen), BlackPixel (display, screen));
     XMapWindow (display, window);

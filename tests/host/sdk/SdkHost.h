@@ -130,14 +130,17 @@ private:
 };
 
 //==============================================================================
-// A top-level X11 window that a view is embedded in.
+// A top-level X11 window that a view is embedded in, at a place on the screen (with no
+// window manager the server puts it there).
 class HostWindow
 {
 public:
-    HostWindow (_XDisplay* display, int width, int height);
+    HostWindow (_XDisplay* display, int width, int height, int left = 0, int top = 0);
     ~HostWindow();
 
     unsigned long id() const { return window; }
+    int left() const { return screenX; }
+    int top() const { return screenY; }
     void resize (int width, int height);
 
     // The plug-in has put a window of its own into ours and mapped it.
@@ -150,6 +153,7 @@ public:
 private:
     _XDisplay* display = nullptr;
     unsigned long window = 0;
+    int screenX = 0, screenY = 0;
 };
 
 // The frame a view is given: it resizes the host window and hands out the host's run
