@@ -5,9 +5,9 @@
 // call, and one that takes out one entry a call, as the SDK's example host does.
 // Whichever the order and the kind, a closed view leaves nothing of the plug-in's in
 // the host's run loop: a handler left behind would be called into, or released, after
-// the module is gone. A view closed beside another open one leaves that one working,
-// and a view that a host keeps open after it has released the instance keeps its
-// editor.
+// the module is gone. A view closed beside another open one leaves that one working;
+// a view that a host keeps open after it has released the instance keeps its editor;
+// and a view made again comes back at the size it had.
 #include "SdkHost.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +227,11 @@ Steinberg::ViewRect viewSize (Steinberg::IPlugView& view)
     return size;
 }
 
+std::string describe (const Steinberg::ViewRect& size)
+{
+    return std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight());
+}
+
 } // namespace
 
 // A host with its X connection, its run loop of the case's kind and the bundle's
@@ -406,6 +411,81 @@ TEST_P (SdkHostEditor, ViewOutlivingItsReleasedInstanceKeepsItsEditorAndClosesCl
     EXPECT_EQ (view->removed(), kResultOk);
     EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
     EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
+}
+
+// The view is made, embedded and sized as a host lays out its window: the host first
+// gives the view the size its new window has (as the view's constraint allows it),
+// then, once the window has taken the size the view asked for, that size. It is closed
+// and released, and made again, ten times over. Each time it comes back at the size
+// it had: at first the display's default size; and after the user dragged the first
+// window to another size, that size.
+TEST_P (SdkHostEditor, ViewMadeAgainComesBackAtTheSizeItHad)
+{
+    using namespace Steinberg;
+
+    struct Case
+    {
+        const char* what;
+        std::optional<ViewRect> draggedTo;
+    };
+
+    const Case cases[] {
+        { "at the display's default size", std::nullopt },
+        { "after a drag to 1234 x 900", ViewRect (0, 0, 1234, 900) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PluginInstance instance (*module.factory(), host);
+        ASSERT_EQ (instance.error(), "");
+        std::optional<ViewRect> expected;
+
+        for (int round = 0; round <= 10; ++round)
+        {
+            SCOPED_TRACE ("round " + std::to_string (round));
+
+            IPtr<IPlugView> view = owned (instance.controller()->createView (Vst::ViewType::kEditor));
+            ASSERT_NE (view, nullptr);
+            const auto asked = viewSize (*view);
+
+            if (expected.has_value())
+            {
+                EXPECT_EQ (describe (asked), describe (*expected)) << "the view was made again at another size";
+            }
+
+            HostWindow window (display, 100, 100);
+            Frame frame (runLoop, window);
+            view->setFrame (&frame);
+            ASSERT_EQ (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+            ViewRect allocated (0, 0, 100, 100);
+            EXPECT_EQ (view->checkSizeConstraint (&allocated), kResultTrue);
+            EXPECT_EQ (view->onSize (&allocated), kResultTrue);
+
+            ViewRect requested = asked;
+            window.resize (requested.getWidth(), requested.getHeight());
+            EXPECT_EQ (view->checkSizeConstraint (&requested), kResultTrue);
+            EXPECT_EQ (view->onSize (&requested), kResultTrue);
+            ASSERT_TRUE (serveUntilShown (runLoop, window));
+
+            if (round == 0 && c.draggedTo.has_value())
+            {
+                ViewRect dragged = *c.draggedTo;
+                EXPECT_EQ (view->checkSizeConstraint (&dragged), kResultTrue);
+                window.resize (dragged.getWidth(), dragged.getHeight());
+                EXPECT_EQ (view->onSize (&dragged), kResultTrue);
+                serveTurns (runLoop, 10);
+            }
+
+            if (! expected.has_value())
+                expected = viewSize (*view);
+
+            EXPECT_EQ (describe (viewSize (*view)), describe (*expected));
+
+            close (*view, CloseOrder::removedFirst);
+        }
+    }
 }
 
 namespace
