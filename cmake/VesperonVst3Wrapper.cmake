@@ -10,6 +10,21 @@
 #   leaves the host's run loop when its frame is taken away, while the frame still
 #   leads to the loop; removed() then finds nothing left to leave.
 #
+# - Every open view of every instance shares one event handler, and the run loops of
+#   the attached views were kept in a multiset and erased by value: one view leaving
+#   took every other view's entry with it, and the other open editors lost the host's
+#   run loop and froze (no clicks, no repaints) until another view was attached. A
+#   view leaving now takes out only its own entry.
+#
+# - The event handler is registered for each of JUCE's descriptors (the X connection,
+#   the message queue) and was taken out with one unregisterEventHandler call, at
+#   every close and at every change of JUCE's descriptors. The interface leaves open
+#   whether one call takes out every descriptor of a handler; the SDK's example host
+#   takes out one entry a call and keeps a counted reference to the handler in each
+#   entry left, which it released after the module was unloaded: a crash when the
+#   host exits. The handler is now unregistered until the host has no entry of it
+#   left, at most once for each descriptor registered.
+#
 # - The view holds only a plain reference to the processor it shows; the component
 #   holds the counted one and the controller lets go of its own in terminate(). A host
 #   that terminates and releases the component and the controller while it still holds

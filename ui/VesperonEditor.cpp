@@ -99,8 +99,18 @@ juce::Point<int> editorSizeForScale (float s) noexcept
 
 float scaleForEditorSize (int width, int height, float currentScale) noexcept
 {
-    if (currentScale == clampEditorScale (currentScale) && editorSizeForScale (currentScale) == juce::Point<int> (width, height))
+    const juce::Point<int> size (width, height);
+
+    if (currentScale == clampEditorScale (currentScale) && editorSizeForScale (currentScale) == size)
         return currentScale;
+
+    // The smallest scale that covers both sides opens this size when any scale does;
+    // float rounding may put it one step of its last digit either side.
+    const float covering = std::max (static_cast<float> (height) / 700.0f, static_cast<float> (width) / 1000.0f);
+
+    for (const float candidate : { covering, std::nextafter (covering, editorLayout::maxScale + 1.0f), std::nextafter (covering, 0.0f) })
+        if (editorSizeForScale (clampEditorScale (candidate)) == size)
+            return clampEditorScale (candidate);
 
     return scaleForEditorSize (width, height);
 }

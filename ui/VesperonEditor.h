@@ -67,9 +67,12 @@ float scaleForEditorSize (int width, int height) noexcept;
 // The window size a scale opens: (int) (1000 s) by (int) (700 s), truncated.
 juce::Point<int> editorSizeForScale (float scale) noexcept;
 
-// As scaleForEditorSize, except that a window of exactly the size the current scale
-// opens keeps that scale. Truncating the size loses a fraction of a pixel, so
-// recomputing the scale from it would shrink the window by a pixel on every reopen.
+// The scale a window of this size stands for, which the instance keeps: the current
+// scale when the window is exactly the size that scale opens, else the scale that
+// opens this very size again whenever one does, else the fitting one. The fitting
+// scale rounds the longer side down and the size a scale opens truncates once more,
+// so a window whose sides are not exactly 10:7 came back a pixel smaller each time
+// its view was made again (the canvas overhangs such a window by under a pixel).
 float scaleForEditorSize (int width, int height, float currentScale) noexcept;
 
 // The scale a new editor opens at: the instance's own (a previous editor, or the

@@ -323,7 +323,9 @@ TEST_F (Editor, IsTheProcessorsEditorAndOpensAtTheInstanceScaleThenTheStoredOne)
         { 1400, 700, 1.0f, 200.0f, 0.0f },
         { 600, 400, 0.7f, -50.0f, -45.0f },
         { 1000, 1000, 1.0f, 0.0f, 150.0f },
-        { 1234, 864, 1.234f, 0.0f, (864.0f - 700.0f * 1.234f) * 0.5f },
+        // A pixel off 10:7: the scale that opens this size again (its height's),
+        // which overhangs the width by a fraction of a pixel.
+        { 1234, 864, 864.0f / 700.0f, (1234.0f - 1000.0f * (864.0f / 700.0f)) * 0.5f, 0.0f },
     };
 
     for (const auto& c : sizes)
@@ -338,7 +340,8 @@ TEST_F (Editor, IsTheProcessorsEditorAndOpensAtTheInstanceScaleThenTheStoredOne)
         EXPECT_NEAR (t.mat12, c.dy, 1e-3) << c.width;
     }
 
-    // Reopened, again and again: the size the last editor left, never a pixel less.
+    // Reopened, again and again: the size the last editor left, never a pixel less,
+    // also when the host lays its window out at another size on the way.
     editor->setSize (1234, 864);
     close (editor);
 
@@ -346,13 +349,15 @@ TEST_F (Editor, IsTheProcessorsEditorAndOpensAtTheInstanceScaleThenTheStoredOne)
     {
         editor = open();
         EXPECT_EQ (editor->getWidth(), 1234) << i;
-        EXPECT_EQ (editor->getHeight(), 863) << i;   // (int) (700 * 1.234)
-        EXPECT_FLOAT_EQ (editor->getScale(), 1.234f) << i;
+        EXPECT_EQ (editor->getHeight(), 864) << i;
+        EXPECT_FLOAT_EQ (editor->getScale(), 864.0f / 700.0f) << i;
+        editor->setSize (700, 490);
+        editor->setSize (1234, 864);
         close (editor);
     }
 
     // A new instance takes the scale the last closed editor wrote.
-    EXPECT_FLOAT_EQ (ui::readSavedScale(), 1.234f);
+    EXPECT_FLOAT_EQ (ui::readSavedScale(), 864.0f / 700.0f);
     processor = std::make_unique<VesperonProcessor>();
     editor = open();
     EXPECT_EQ (editor->getWidth(), 1234);

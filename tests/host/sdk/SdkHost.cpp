@@ -37,40 +37,61 @@ namespace vesperon::sdkhost
 
 namespace
 {
-    // Takes a handler out of the books and drops the reference they held.
-    template <typename Books, typename Handler>
-    tresult forget (Books& books, Handler* handler)
+    // Takes a handler's entries out of the books, every one of them or the first, and
+    // drops the references they held.
+    template <typename Entries, typename Handler>
+    tresult forget (Entries& entries, Handler* handler, RunLoopKind kind)
     {
-        const auto entry = books.find (handler);
+        bool found = false;
 
-        if (entry == books.end())
-            return Steinberg::kInvalidArgument;
+        for (auto entry = entries.begin(); entry != entries.end();)
+        {
+            if (entry->handler != handler || (found && kind == RunLoopKind::removesOneEntryPerCall))
+            {
+                ++entry;
+                continue;
+            }
 
-        books.erase (entry);
-        handler->release();
-        return Steinberg::kResultTrue;
+            entry = entries.erase (entry);
+            handler->release();
+            found = true;
+        }
+
+        return found ? Steinberg::kResultTrue : Steinberg::kResultFalse;
     }
 }
 
 //==============================================================================
+bool RecordingRunLoop::holdsEntry (IEventHandler* handler, int fd) const
+{
+    return std::any_of (handlers.begin(), handlers.end(), [&] (const EventEntry& e) { return e.handler == handler && e.fd == fd; });
+}
+
+bool RecordingRunLoop::holdsTimer (ITimerHandler* handler) const
+{
+    return std::any_of (timers.begin(), timers.end(), [&] (const TimerEntry& e) { return e.handler == handler; });
+}
+
 tresult PLUGIN_API RecordingRunLoop::registerEventHandler (IEventHandler* handler, Steinberg::Linux::FileDescriptor fd)
 {
     if (handler == nullptr)
         return Steinberg::kInvalidArgument;
 
     ++registerCalls;
-    auto [entry, isNew] = handlers.try_emplace (handler);
 
-    if (isNew)
-        handler->addRef();
+    // A loop that removes a handler whole keeps a descriptor once per handler; the
+    // other keeps every registration as an entry of its own.
+    if (kind == RunLoopKind::removesEveryEntry && holdsEntry (handler, fd))
+        return Steinberg::kResultTrue;
 
-    entry->second.insert (fd);
+    handler->addRef();
+    handlers.push_back ({ handler, fd });
     return Steinberg::kResultTrue;
 }
 
 tresult PLUGIN_API RecordingRunLoop::unregisterEventHandler (IEventHandler* handler)
 {
-    return forget (handlers, handler);
+    return forget (handlers, handler, kind);
 }
 
 tresult PLUGIN_API RecordingRunLoop::registerTimer (ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds)
@@ -80,17 +101,28 @@ tresult PLUGIN_API RecordingRunLoop::registerTimer (ITimerHandler* handler, Stei
 
     ++registerCalls;
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-    const auto [entry, isNew] = timers.insert_or_assign (handler, Timer { milliseconds, due });
 
-    if (isNew)
-        handler->addRef();
+    if (kind == RunLoopKind::removesEveryEntry)
+    {
+        for (auto& timer : timers)
+        {
+            if (timer.handler == handler)
+            {
+                timer.interval = milliseconds;
+                timer.due = due;
+                return Steinberg::kResultTrue;
+            }
+        }
+    }
 
+    handler->addRef();
+    timers.push_back ({ handler, milliseconds, due });
     return Steinberg::kResultTrue;
 }
 
 tresult PLUGIN_API RecordingRunLoop::unregisterTimer (ITimerHandler* handler)
 {
-    return forget (timers, handler);
+    return forget (timers, handler, kind);
 }
 
 void RecordingRunLoop::serve (int waitMs)
@@ -98,13 +130,10 @@ void RecordingRunLoop::serve (int waitMs)
     std::vector<pollfd> descriptors;
     std::vector<IEventHandler*> owners;
 
-    for (const auto& [handler, fds] : handlers)
+    for (const auto& entry : handlers)
     {
-        for (const int fd : fds)
-        {
-            descriptors.push_back ({ fd, POLLIN, 0 });
-            owners.push_back (handler);
-        }
+        descriptors.push_back ({ entry.fd, POLLIN, 0 });
+        owners.push_back (entry.handler);
     }
 
     if (::poll (descriptors.data(), (nfds_t) descriptors.size(), waitMs) > 0)
@@ -112,56 +141,56 @@ void RecordingRunLoop::serve (int waitMs)
         // A handler may register or unregister others from inside its call: each one
         // is called only while it still holds its descriptor.
         for (size_t i = 0; i < descriptors.size(); ++i)
-        {
-            const auto entry = handlers.find (owners[i]);
-
-            if (descriptors[i].revents != 0 && entry != handlers.end() && entry->second.count (descriptors[i].fd) != 0)
+            if (descriptors[i].revents != 0 && holdsEntry (owners[i], descriptors[i].fd))
                 owners[i]->onFDIsSet (descriptors[i].fd);
-        }
     }
 
     const auto now = std::chrono::steady_clock::now();
     std::vector<ITimerHandler*> due;
 
-    for (auto& [handler, timer] : timers)
+    for (auto& timer : timers)
     {
         if (timer.due <= now)
         {
             timer.due = now + std::chrono::milliseconds (timer.interval);
-            due.push_back (handler);
+            due.push_back (timer.handler);
         }
     }
 
     for (auto* handler : due)
-        if (timers.count (handler) != 0)
+        if (holdsTimer (handler))
             handler->onTimer();
+}
+
+std::set<int> RecordingRunLoop::descriptorsHeld() const
+{
+    std::set<int> fds;
+
+    for (const auto& entry : handlers)
+        fds.insert (entry.fd);
+
+    return fds;
 }
 
 std::string RecordingRunLoop::describeWhatIsHeld() const
 {
     std::ostringstream text;
 
-    for (const auto& [handler, fds] : handlers)
-    {
-        text << "event handler " << handler << " on descriptor";
+    for (const auto& entry : handlers)
+        text << "event handler " << entry.handler << " on descriptor " << entry.fd << "; ";
 
-        for (const int fd : fds)
-            text << " " << fd;
-
-        text << "; ";
-    }
-
-    for (const auto& [handler, timer] : timers)
-        text << "timer " << handler << " every " << timer.interval << " ms; ";
+    for (const auto& timer : timers)
+        text << "timer " << timer.handler << " every " << timer.interval << " ms; ";
 
     return text.str();
 }
 
 //==============================================================================
-HostWindow::HostWindow (Display* displayToUse, int width, int height) : display (displayToUse)
+HostWindow::HostWindow (Display* displayToUse, int width, int height, int left, int top)
+    : display (displayToUse), screenX (left), screenY (top)
 {
     const int screen = DefaultScreen (display);
-    window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0,
+    window = XCreateSimpleWindow (display, RootWindow (display, screen), screenX, screenY,
                                   (unsigned int) width, (unsigned int) height, 0,
                                   BlackPixel (display, screen), BlackPixel (display, screen));
     XMapWindow (display, window);

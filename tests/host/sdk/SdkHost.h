@@ -19,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -66,13 +65,27 @@ private:
 };
 
 //==============================================================================
-// The host's run loop. Registering holds a reference to the handler, as a host's
-// smart pointer would, until it is unregistered.
+// How a host's run loop takes a handler out. The interface leaves it open whether one
+// unregister call removes every descriptor (or timer) a handler holds or only one:
+// Ardour's removes them all, the SDK's example host the first entry that names the
+// handler, so a handler registered for two descriptors needs two calls there.
+enum class RunLoopKind
+{
+    removesEveryEntry,
+    removesOneEntryPerCall
+};
+
+// The host's run loop. Every entry holds a reference to its handler, as a host's
+// smart pointer would, until the entry is unregistered. A host's run loop that still
+// holds one when the module is gone releases it into code that is no longer there;
+// this one keeps it and reports it instead.
 class RecordingRunLoop final : public HostObject<Steinberg::Linux::IRunLoop>
 {
 public:
     using IEventHandler = Steinberg::Linux::IEventHandler;
     using ITimerHandler = Steinberg::Linux::ITimerHandler;
+
+    explicit RecordingRunLoop (RunLoopKind kindToUse = RunLoopKind::removesEveryEntry) : kind (kindToUse) {}
 
     tresult PLUGIN_API registerEventHandler (IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override;
     tresult PLUGIN_API unregisterEventHandler (IEventHandler* handler) override;
@@ -85,32 +98,49 @@ public:
 
     bool holdsNothing() const { return handlers.empty() && timers.empty(); }
 
+    // The descriptors some handler is registered for, each once.
+    std::set<int> descriptorsHeld() const;
+
     // What is still registered, for a failure message ("" when nothing is).
     std::string describeWhatIsHeld() const;
 
     int registrations() const { return registerCalls; }
 
 private:
-    struct Timer
+    struct EventEntry
     {
+        IEventHandler* handler = nullptr;
+        int fd = -1;
+    };
+
+    struct TimerEntry
+    {
+        ITimerHandler* handler = nullptr;
         Steinberg::Linux::TimerInterval interval = 0;
         std::chrono::steady_clock::time_point due;
     };
 
-    std::map<IEventHandler*, std::set<int>> handlers;
-    std::map<ITimerHandler*, Timer> timers;
+    bool holdsEntry (IEventHandler* handler, int fd) const;
+    bool holdsTimer (ITimerHandler* handler) const;
+
+    const RunLoopKind kind;
+    std::vector<EventEntry> handlers;
+    std::vector<TimerEntry> timers;
     int registerCalls = 0;
 };
 
 //==============================================================================
-// A top-level X11 window that a view is embedded in.
+// A top-level X11 window that a view is embedded in, at a place on the screen (with no
+// window manager the server puts it there).
 class HostWindow
 {
 public:
-    HostWindow (_XDisplay* display, int width, int height);
+    HostWindow (_XDisplay* display, int width, int height, int left = 0, int top = 0);
     ~HostWindow();
 
     unsigned long id() const { return window; }
+    int left() const { return screenX; }
+    int top() const { return screenY; }
     void resize (int width, int height);
 
     // The plug-in has put a window of its own into ours and mapped it.
@@ -123,6 +153,7 @@ public:
 private:
     _XDisplay* display = nullptr;
     unsigned long window = 0;
+    int screenX = 0, screenY = 0;
 };
 
 // The frame a view is given: it resizes the host window and hands out the host's run
