@@ -128,6 +128,14 @@ void TopNav::promptToSavePreset()
                                           juce::MessageBoxIconType::NoIcon, nullptr);
     window->setLookAndFeel (&getLookAndFeel());
     window->addTextEditor ("name", freshView()->presetName, {}, false);
+
+    // The box hands the keyboard focus to its first control in focus order, and the
+    // framework puts its buttons first: SAVE took the keys, and Return saved under the
+    // suggested name. Ahead of them, the name takes it, whether the box's window has
+    // the focus as it opens or gets it from the window manager a moment later.
+    if (auto* name = window->getTextEditor ("name"))
+        name->setExplicitFocusOrder (1);
+
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

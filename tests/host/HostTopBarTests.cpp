@@ -488,3 +488,57 @@ TEST_F (HostTopBar, DoubleClickedFoldersInTheOwnFileBrowserOpenAndLoadNothing)
     EXPECT_TRUE (pumpUntil ([&] { return std::abs ((int) take()["length"] - 22050) <= 64; }, 10000)) << take()["length"].toString();
     EXPECT_TRUE (pumpUntil ([] { return x11::findWindows ("^Load a phrase$").isEmpty(); }, 10000));
 }
+
+// The SAVE PRESET box takes the keys as it comes up, on a bare X server (the box's
+// window takes the focus itself) and under a window manager (which hands it the focus
+// a moment later): a name typed at once, then Return, saves the preset under that
+// name, not under the one the box suggested.
+TEST_F (HostTopBar, SavePresetBoxTakesTheKeysAsItOpens)
+{
+    std::unique_ptr<test::WindowManager> manager;
+    juce::StringArray typed;
+
+    for (const juce::String name : { "Typed Bare", "Typed Managed" })
+    {
+        SCOPED_TRACE (name);
+
+        if (name == "Typed Managed")
+        {
+            // A factory preset again, so SAVE AS... stays the browser's last entry.
+            closeEditor();
+            instance->setCurrentProgram (1);
+            manager = std::make_unique<test::WindowManager>();
+            ASSERT_TRUE (manager->isRunning());
+        }
+
+        openEditor();
+        const auto menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-preset-menu.png"));
+        ASSERT_TRUE (menu.has_value());
+        ASSERT_TRUE (clickMenuEntry (menu->rowCentre (menu->rows.size() - 1)));
+        juce::Array<juce::uint64> boxes;
+        ASSERT_TRUE (pumpUntil ([&] { return ! (boxes = x11::findWindows ("^SAVE PRESET$")).isEmpty(); }, 15000));
+
+        // Keys go to the window with the X server's focus.
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            const auto focused = x11::runTool ({ "xdotool", "getwindowfocus" }).output.trim().getLargeIntValue();
+            return boxes.contains ((juce::uint64) focused);
+        }, 10000));
+
+        ASSERT_TRUE (x11::xdotool ({ "type", "--delay", "30", name }));
+        test::pumpFor (200);
+        ASSERT_TRUE (x11::key ("Return"));
+        EXPECT_TRUE (pumpUntil ([&] { return presetFile (name).existsAsFile(); }, 10000));
+        EXPECT_TRUE (pumpUntil ([] { return x11::findWindows ("^SAVE PRESET$").isEmpty(); }, 10000));
+
+        // Nothing saved under the suggested name.
+        typed.add (name);
+        juce::StringArray saved;
+
+        for (const auto& file : presetFile (name).getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.reverb"))
+            saved.add (file.getFileNameWithoutExtension());
+
+        saved.sort (false);
+        EXPECT_EQ (saved.joinIntoString (", "), typed.joinIntoString (", "));
+    }
+}
