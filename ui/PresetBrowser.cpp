@@ -165,7 +165,14 @@ void TopNav::onSavePresetDialogClosed (int result, const juce::String& typedName
 
     if (! isAcceptedPresetName (name))
     {
-        showWarning ("THAT NAME WILL NOT WORK", "A preset name cannot contain \\ / : * ? \" < > or |.");
+        // A name too long, and free of the forbidden characters, is told its length:
+        // the limit counts a file name's UTF-8 bytes, two or more for a letter beyond
+        // plain ASCII.
+        const bool tooLong = (int) name.getNumBytesAsUTF8() > maxPresetNameBytes && ! name.containsAnyOf (forbiddenNameCharacters);
+        showWarning ("THAT NAME WILL NOT WORK",
+                     tooLong ? "A preset name cannot be longer than " + juce::String (maxPresetNameBytes)
+                                   + " characters, and accented or non-Latin ones count as two or more."
+                             : "A preset name cannot contain \\ / : * ? \" < > or |.");
         return;
     }
 
