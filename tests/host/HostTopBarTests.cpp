@@ -416,6 +416,26 @@ int browserRows (const ShownWindow& box, const juce::File& png)
 
     return (int) test::contentRuns (picture, list, true, test::dominantColour (picture, list)).size();
 }
+
+// The rows once two looks half a second apart agree: whatever the clicks before set
+// off has shown.
+int settledBrowserRows (const ShownWindow& box, const juce::File& png)
+{
+    int rows = browserRows (box, png);
+
+    for (int look = 0; look < 20; ++look)
+    {
+        test::pumpFor (500);
+        const int again = browserRows (box, png);
+
+        if (again == rows)
+            break;
+
+        rows = again;
+    }
+
+    return rows;
+}
 }
 
 // With no native chooser on the desktop, LOAD AUDIO FILE... opens the framework's own
@@ -464,22 +484,19 @@ TEST_F (HostTopBar, DoubleClickedFoldersInTheOwnFileBrowserOpenAndLoadNothing)
     const auto listing = pictureFolder.getChildFile ("host-file-browser-listing.png");
     ASSERT_TRUE (pumpUntil ([&] { return browserRows (*box, listing) == 2; }, 10000)) << "the working folder's two rows";
 
-    // "a folder", then, once its listing is in, "b folder" in the same place; then the
-    // box has a moment to answer the clicks. A listing slow to come in can take the
-    // second double-click's first press: the next one, a moment later, starts afresh.
+    // "a folder", then, once its listing is in, "b folder" in the same place.
     ASSERT_TRUE (doubleClickAsAUser (browserRow (*box, 0)));
     test::pumpFor (150);
     ASSERT_TRUE (doubleClickAsAUser (browserRow (*box, 0)));
-    test::pumpFor (1000);
 
-    for (int attempt = 0; attempt < 3 && browserRows (*box, listing) != 3; ++attempt)
-    {
-        ASSERT_FALSE (x11::findWindows ("^Load a phrase$").isEmpty()) << "the browser closed";
+    // A listing slow to come in can take the second double-click's first press, and
+    // "b folder" stays closed: a double-click a moment later starts afresh.
+    const auto b = pictureFolder.getChildFile ("host-file-browser-b-folder.png");
+
+    for (int attempt = 0; attempt < 3 && settledBrowserRows (*box, b) == 1; ++attempt)
         ASSERT_TRUE (doubleClickAsAUser (browserRow (*box, 0)));
-        test::pumpFor (1000);
-    }
 
-    EXPECT_EQ (browserRows (*box, pictureFolder.getChildFile ("host-file-browser-b-folder.png")), 3) << "b folder's three WAVs";
+    EXPECT_EQ (settledBrowserRows (*box, b), 3) << "b folder's three WAVs";
     EXPECT_FALSE (x11::findWindows ("^Load a phrase$").isEmpty()) << "the browser closed";
     EXPECT_TRUE (take().isEquivalentTo (before)) << "a file was loaded: " << take()["length"].toString() << " frames";
 
