@@ -128,6 +128,14 @@ void TopNav::promptToSavePreset()
                                           juce::MessageBoxIconType::NoIcon, nullptr);
     window->setLookAndFeel (&getLookAndFeel());
     window->addTextEditor ("name", freshView()->presetName, {}, false);
+
+    // The box hands the keyboard focus to its first control in focus order, and the
+    // framework puts its buttons first: SAVE took the keys, and Return saved under the
+    // suggested name. Ahead of them, the name takes it, whether the box's window has
+    // the focus as it opens or gets it from the window manager a moment later.
+    if (auto* name = window->getTextEditor ("name"))
+        name->setExplicitFocusOrder (1);
+
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -157,7 +165,14 @@ void TopNav::onSavePresetDialogClosed (int result, const juce::String& typedName
 
     if (! isAcceptedPresetName (name))
     {
-        showWarning ("THAT NAME WILL NOT WORK", "A preset name cannot contain \\ / : * ? \" < > or |.");
+        // A name too long, and free of the forbidden characters, is told its length:
+        // the limit counts a file name's UTF-8 bytes, two or more for a letter beyond
+        // plain ASCII.
+        const bool tooLong = (int) name.getNumBytesAsUTF8() > maxPresetNameBytes && ! name.containsAnyOf (forbiddenNameCharacters);
+        showWarning ("THAT NAME WILL NOT WORK",
+                     tooLong ? "A preset name cannot be longer than " + juce::String (maxPresetNameBytes)
+                                   + " characters, and accented or non-Latin ones count as two or more."
+                             : "A preset name cannot contain \\ / : * ? \" < > or |.");
         return;
     }
 

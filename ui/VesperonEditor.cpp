@@ -53,6 +53,8 @@ namespace
     }
 
     const juce::String audioFileExtensions = "wav;aif;aiff;flac";
+    const juce::String audioFileChooserTitle = "Load a phrase";
+    const juce::String audioFileChooserPatterns = "*.wav;*.aif;*.aiff;*.flac";
 
     bool hasAudioFileExtension (const juce::File& file)
     {
@@ -75,7 +77,7 @@ namespace
 
 std::unique_ptr<juce::FileChooser> makeAudioFileChooser()
 {
-    return std::make_unique<juce::FileChooser> ("Load a phrase", juce::File(), "*.wav;*.aif;*.aiff;*.flac", true, false, nullptr);
+    return std::make_unique<juce::FileChooser> (audioFileChooserTitle, juce::File(), audioFileChooserPatterns, true, false, nullptr);
 }
 
 float clampEditorScale (float s) noexcept
@@ -302,6 +304,7 @@ VesperonEditor::~VesperonEditor()
 void VesperonEditor::deleteControls()
 {
     // Children go in the reverse order of their creation.
+    fileBrowser.reset();
     fileChooser.reset();
     watcher.reset();
     rack.reset();
@@ -740,11 +743,24 @@ bool VesperonEditor::loadAudioFile (const juce::File& file)
 
 void VesperonEditor::chooseAudioFile()
 {
-    fileChooser = makeAudioFileChooser();
-    juce::Component::SafePointer<VesperonEditor> safe (this);
+    // A new call closes what the last one opened.
+    fileBrowser.reset();
+    fileChooser.reset();
 
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe] (const juce::FileChooser& chooser) { loadChosenAudioFile (safe, chooser.getResult()); });
+    juce::Component::SafePointer<VesperonEditor> safe (this);
+    constexpr int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    if (juce::FileChooser::isPlatformDialogAvailable())
+    {
+        fileChooser = makeAudioFileChooser();
+        fileChooser->launchAsync (chooserFlags, [safe] (const juce::FileChooser& chooser) { loadChosenAudioFile (safe, chooser.getResult()); });
+        return;
+    }
+
+    // Where juce::FileChooser would show the framework's browser, which can close on a
+    // file the pointer never double-clicked (ui::PhraseFileBrowser).
+    fileBrowser = std::make_unique<ui::PhraseFileBrowser> (audioFileChooserTitle, audioFileChooserPatterns, chooserFlags);
+    fileBrowser->launchAsync ([safe] (const juce::File& chosen) { loadChosenAudioFile (safe, chosen); });
 }
 
 void VesperonEditor::loadChosenAudioFile (juce::Component::SafePointer<VesperonEditor> editor, const juce::File& chosen)

@@ -6,6 +6,7 @@
 #include "EditorView.h"
 #include "GlassButton.h"
 #include "LookAndFeel.h"
+#include "PhraseFileBrowser.h"
 #include "TopNav.h"
 #include "Segmented.h"
 #include "UIContext.h"
@@ -124,9 +125,12 @@ public:
     static juce::String findDroppableAudioFile (const juce::StringArray& files);
 
     // Opens the phrase file chooser (the main menu's "LOAD AUDIO FILE..."); the chosen
-    // file becomes the take once the chooser closes, unless the editor has gone.
+    // file becomes the take once the chooser closes, unless the editor has gone. The
+    // desktop's native chooser where it has one, else the framework's own browser
+    // (ui::PhraseFileBrowser): the one of the last call, the other one null.
     void chooseAudioFile();
     juce::FileChooser* getFileChooser() noexcept { return fileChooser.get(); }
+    ui::PhraseFileBrowser* getFileBrowser() noexcept { return fileBrowser.get(); }
 
     // What happens once the chooser has closed with this result: a closed editor loads
     // nothing; a cancelled chooser (empty file) loads nothing.
@@ -260,6 +264,7 @@ private:
     std::unique_ptr<ui::v2::Rack> rack;
     std::unique_ptr<Watcher> watcher;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<ui::PhraseFileBrowser> fileBrowser;
 
     // The poll's memory of what the controls show.
     std::shared_ptr<const EditorView> view;

@@ -350,3 +350,212 @@ TEST_F (HostTopBar, FocusBracketsFollowTheClickedButtonUnderAWindowManager)
 
     EXPECT_TRUE (lit.isEmpty() || lit == juce::StringArray { "loop" }) << "brackets on " << lit.joinIntoString (", ");
 }
+
+namespace
+{
+// The plug-in asks `which` for the desktop's native choosers: every folder on PATH that
+// holds one is replaced by a folder of links to everything else in it.
+void hideNativeChoosersFromPath (const juce::File& scratch)
+{
+    juce::StringArray folders;
+
+    for (const auto& folder : juce::StringArray::fromTokens (juce::String (std::getenv ("PATH")), ":", {}))
+    {
+        const juce::File dir (folder);
+
+        if (! dir.getChildFile ("zenity").exists() && ! dir.getChildFile ("kdialog").exists())
+        {
+            folders.add (folder);
+            continue;
+        }
+
+        const auto copy = scratch.getChildFile ("path" + juce::String (folders.size()));
+        copy.createDirectory();
+
+        for (const auto& entry : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
+            if (entry.getFileName() != "zenity" && entry.getFileName() != "kdialog")
+                entry.createSymbolicLink (copy.getChildFile (entry.getFileName()), false);
+
+        folders.add (copy.getFullPathName());
+    }
+
+    ::setenv ("PATH", folders.joinIntoString (":").toRawUTF8(), 1);
+}
+
+// The framework's own file browser at its default size: its list of files and folders,
+// in points of the box, one row every 22 points.
+const juce::Rectangle<int> browserList { 22, 83, 556, 330 };
+
+juce::Point<int> browserRow (const ShownWindow& box, int k)
+{
+    return box.bounds.getPosition() + juce::Point<int> (browserList.getX() + 120, browserList.getY() + 22 * k + 11);
+}
+
+// Two clicks with the message loop running between them, as a user's double-click
+// reaches a window: what the first one does has shown before the second lands.
+bool doubleClickAsAUser (juce::Point<int> where)
+{
+    if (! x11::movePointer (where) || ! x11::xdotool ({ "click", "1" }))
+        return false;
+
+    test::pumpFor (120);
+    return x11::xdotool ({ "click", "1" });
+}
+
+// How many rows the browser's list shows now (-1: the box is not on the screen).
+int browserRows (const ShownWindow& box, const juce::File& png)
+{
+    if (! x11::grabWindow (box.id, png))
+        return -1;
+
+    const auto picture = juce::ImageFileFormat::loadFrom (png);
+    const auto list = browserList.reduced (2);
+
+    if (! picture.isValid() || ! picture.getBounds().contains (list))
+        return -1;
+
+    return (int) test::contentRuns (picture, list, true, test::dominantColour (picture, list)).size();
+}
+
+// The rows once two looks half a second apart agree: whatever the clicks before set
+// off has shown.
+int settledBrowserRows (const ShownWindow& box, const juce::File& png)
+{
+    int rows = browserRows (box, png);
+
+    for (int look = 0; look < 20; ++look)
+    {
+        test::pumpFor (500);
+        const int again = browserRows (box, png);
+
+        if (again == rows)
+            break;
+
+        rows = again;
+    }
+
+    return rows;
+}
+}
+
+// With no native chooser on the desktop, LOAD AUDIO FILE... opens the framework's own
+// browser. A double-click on a folder opens it, and a second one on the folder that
+// comes up under the pointer opens that one: the framework counts its first press as
+// the third of the click before, on whatever the new listing put under the pointer.
+// Neither loads anything; a double-click on a file then loads that file.
+TEST_F (HostTopBar, DoubleClickedFoldersInTheOwnFileBrowserOpenAndLoadNothing)
+{
+    hideNativeChoosersFromPath (home);
+    test::WindowManager manager;
+    ASSERT_TRUE (manager.isRunning());
+
+    const auto sox = [] (const juce::File& file, const char* seconds)
+    {
+        return x11::runTool ({ "sox", "-n", "-r", "44100", "-b", "16", file.getFullPathName(),
+                               "synth", seconds, "pluck", "330", "fade", "0", seconds, "0.1" }).ok
+            && file.existsAsFile();
+    };
+
+    // The browser opens in the working folder: "a folder" and a WAV; in "a folder" only
+    // "b folder", the top row as its parent's was; in that three WAVs.
+    const auto start = home.getChildFile ("phrases");
+    const auto inner = start.getChildFile ("a folder/b folder");
+    ASSERT_TRUE (inner.createDirectory());
+    ASSERT_TRUE (sox (start.getChildFile ("z.wav"), "0.2"));
+    ASSERT_TRUE (sox (inner.getChildFile ("1.wav"), "0.3"));
+    ASSERT_TRUE (sox (inner.getChildFile ("2.wav"), "0.5"));
+    ASSERT_TRUE (sox (inner.getChildFile ("3.wav"), "0.7"));
+    ASSERT_TRUE (start.setAsCurrentWorkingDirectory());
+
+    changeSession (*instance, [] (juce::ValueTree& session)
+    {
+        session.appendChild (takeTree (44100, 44100.0, [] (int i) { return 9000.0 * std::sin (0.02 * i); }), nullptr);
+    });
+    const auto take = [this] { return sessionOf (stateOf (*instance)).getChildWithName ("TAKE"); };
+    const auto before = take().createCopy();
+    ASSERT_TRUE (before.isValid());
+    openEditor();
+
+    const auto menu = openMenu (window->at (menuButton), pictureFolder.getChildFile ("host-main-menu.png"));
+    ASSERT_TRUE (menu.has_value());
+    ASSERT_TRUE (clickMenuEntry (menu->rowCentre (0)));
+    const auto box = waitForNewWindow ("^Load a phrase$", {}, pictureFolder.getChildFile ("host-file-browser.png"));
+    ASSERT_TRUE (box.has_value());
+    const auto listing = pictureFolder.getChildFile ("host-file-browser-listing.png");
+    ASSERT_TRUE (pumpUntil ([&] { return browserRows (*box, listing) == 2; }, 10000)) << "the working folder's two rows";
+
+    // "a folder", then, once its listing is in, "b folder" in the same place.
+    ASSERT_TRUE (doubleClickAsAUser (browserRow (*box, 0)));
+    test::pumpFor (150);
+    ASSERT_TRUE (doubleClickAsAUser (browserRow (*box, 0)));
+
+    // A listing slow to come in can take the second double-click's first press, and
+    // "b folder" stays closed: a double-click a moment later starts afresh.
+    const auto b = pictureFolder.getChildFile ("host-file-browser-b-folder.png");
+
+    for (int attempt = 0; attempt < 3 && settledBrowserRows (*box, b) == 1; ++attempt)
+        ASSERT_TRUE (doubleClickAsAUser (browserRow (*box, 0)));
+
+    EXPECT_EQ (settledBrowserRows (*box, b), 3) << "b folder's three WAVs";
+    EXPECT_FALSE (x11::findWindows ("^Load a phrase$").isEmpty()) << "the browser closed";
+    EXPECT_TRUE (take().isEquivalentTo (before)) << "a file was loaded: " << take()["length"].toString() << " frames";
+
+    // A double-click on 2.wav loads it and closes the browser.
+    ASSERT_TRUE (doubleClickAsAUser (browserRow (*box, 1)));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs ((int) take()["length"] - 22050) <= 64; }, 10000)) << take()["length"].toString();
+    EXPECT_TRUE (pumpUntil ([] { return x11::findWindows ("^Load a phrase$").isEmpty(); }, 10000));
+}
+
+// The SAVE PRESET box takes the keys as it comes up, on a bare X server (the box's
+// window takes the focus itself) and under a window manager (which hands it the focus
+// a moment later): a name typed at once, then Return, saves the preset under that
+// name, not under the one the box suggested.
+TEST_F (HostTopBar, SavePresetBoxTakesTheKeysAsItOpens)
+{
+    std::unique_ptr<test::WindowManager> manager;
+    juce::StringArray typed;
+
+    for (const juce::String name : { "Typed Bare", "Typed Managed" })
+    {
+        SCOPED_TRACE (name);
+
+        if (name == "Typed Managed")
+        {
+            // A factory preset again, so SAVE AS... stays the browser's last entry.
+            closeEditor();
+            instance->setCurrentProgram (1);
+            manager = std::make_unique<test::WindowManager>();
+            ASSERT_TRUE (manager->isRunning());
+        }
+
+        openEditor();
+        const auto menu = openMenu (window->at (presetButton), pictureFolder.getChildFile ("host-preset-menu.png"));
+        ASSERT_TRUE (menu.has_value());
+        ASSERT_TRUE (clickMenuEntry (menu->rowCentre (menu->rows.size() - 1)));
+        juce::Array<juce::uint64> boxes;
+        ASSERT_TRUE (pumpUntil ([&] { return ! (boxes = x11::findWindows ("^SAVE PRESET$")).isEmpty(); }, 15000));
+
+        // Keys go to the window with the X server's focus.
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            const auto focused = x11::runTool ({ "xdotool", "getwindowfocus" }).output.trim().getLargeIntValue();
+            return boxes.contains ((juce::uint64) focused);
+        }, 10000));
+
+        ASSERT_TRUE (x11::xdotool ({ "type", "--delay", "30", name }));
+        test::pumpFor (200);
+        ASSERT_TRUE (x11::key ("Return"));
+        EXPECT_TRUE (pumpUntil ([&] { return presetFile (name).existsAsFile(); }, 10000));
+        EXPECT_TRUE (pumpUntil ([] { return x11::findWindows ("^SAVE PRESET$").isEmpty(); }, 10000));
+
+        // Nothing saved under the suggested name.
+        typed.add (name);
+        juce::StringArray saved;
+
+        for (const auto& file : presetFile (name).getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.reverb"))
+            saved.add (file.getFileNameWithoutExtension());
+
+        saved.sort (false);
+        EXPECT_EQ (saved.joinIntoString (", "), typed.joinIntoString (", "));
+    }
+}

@@ -150,7 +150,7 @@ TEST_F (FileWindow, ClosingTheEditorWhileTheChooserIsOpenLoadsNothing)
     };
 
     editor->chooseAudioFile();
-    ASSERT_NE (editor->getFileChooser(), nullptr);
+    ASSERT_NE (editor->getFileBrowser(), nullptr);
     ASSERT_TRUE (test::pumpUntil ([&] { return chooserWindow() != nullptr; }, 10000));
     EXPECT_EQ (chooserWindow()->getName(), "Load a phrase");
 

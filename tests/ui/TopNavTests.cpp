@@ -450,30 +450,33 @@ TEST_F (TopBar, EachPresetLoadIsAnUndoStepOfItsOwn)
 TEST_F (TopBar, SaveDialogUsesTheManagersNameRule)
 {
     const juce::String longest = juce::String::repeatedString ("n", maxPresetNameBytes);
+    const juce::String characters = "A preset name cannot contain \\ / : * ? \" < > or |.";
+    const juce::String length = "A preset name cannot be longer than 235 characters, and accented or non-Latin ones count as two or more.";
 
     struct Case
     {
         juce::String typed;
         juce::String savedAs;   // empty: nothing saved
-        bool warns;
+        juce::String warning;   // empty: no box
     };
 
     const Case cases[] {
-        { "Pads", "Pads", false },
-        { "  Wide Pad  ", "Wide Pad", false },
-        { "a.b", "a.b", false },
-        { "..x", "..x", false },
-        { "~lofi", "~lofi", false },
-        { longest, longest, false },
-        { "", "", false },
-        { "   ", "", false },
-        { ".", "", true },
-        { "..", "", true },
-        { "a/b", "", true },
-        { "tab\there", "", true },
-        { juce::String::charToString (0x7f) + "x", "", true },
-        { longest + "n", "", true },
-        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), maxPresetNameBytes / 2 + 1), "", true },
+        { "Pads", "Pads", {} },
+        { "  Wide Pad  ", "Wide Pad", {} },
+        { "a.b", "a.b", {} },
+        { "..x", "..x", {} },
+        { "~lofi", "~lofi", {} },
+        { longest, longest, {} },
+        { "", "", {} },
+        { "   ", "", {} },
+        { ".", "", characters },
+        { "..", "", characters },
+        { "a/b", "", characters },
+        { "tab\there", "", characters },
+        { juce::String::charToString (0x7f) + "x", "", characters },
+        { longest + "n", "", length },
+        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), maxPresetNameBytes / 2 + 1), "", length },
+        { juce::String::repeatedString ("n", 300) + "?", "", characters },
     };
 
     for (auto c : "\\/:*?\"<>|")
@@ -484,6 +487,7 @@ TEST_F (TopBar, SaveDialogUsesTheManagersNameRule)
                 top().onSavePresetDialogClosed (1, typed);
                 ASSERT_TRUE (test::pumpUntil ([] { return topModal() != nullptr; }, 5000)) << typed;
                 EXPECT_EQ (topModal()->getName(), "THAT NAME WILL NOT WORK");
+                EXPECT_EQ (topModal()->getDescription(), "THAT NAME WILL NOT WORK. " + characters);
                 dismissAll();
             }
 
@@ -491,16 +495,17 @@ TEST_F (TopBar, SaveDialogUsesTheManagersNameRule)
     {
         const auto before = presetsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories);
         top().onSavePresetDialogClosed (1, c.typed);
-        test::pumpUntil ([] { return topModal() != nullptr; }, c.warns ? 5000 : 50);
+        test::pumpUntil ([] { return topModal() != nullptr; }, c.warning.isNotEmpty() ? 5000 : 50);
 
         const bool warned = topModal() != nullptr;
-        EXPECT_EQ (warned, c.warns) << c.typed;
+        EXPECT_EQ (warned, c.warning.isNotEmpty()) << c.typed;
 
         if (warned)
         {
             auto* box = dynamic_cast<juce::AlertWindow*> (topModal());
             ASSERT_NE (box, nullptr);
             EXPECT_EQ (box->getName(), "THAT NAME WILL NOT WORK");
+            EXPECT_EQ (box->getDescription(), "THAT NAME WILL NOT WORK. " + c.warning) << c.typed;
             EXPECT_EQ (buttonTexts (*box), juce::StringArray ({ "OK" }));
             dismissAll();
         }
