@@ -5,6 +5,7 @@
 #include "ParameterCache.h"
 #include "ParameterState.h"
 #include "ParameterSpec.h"
+#include "SavedState.h"
 
 #include "RenderTypes.h"
 #include "RenderWorker.h"
@@ -174,6 +175,9 @@ private:
     mutable std::mutex takeMutex;
     std::shared_ptr<dsp::Take> currentTake;
     std::shared_ptr<dsp::RenderResult> currentResult;
+
+    // The saved text of the take saved last; saves use it outside messageStateLock.
+    TakeTextCache takeTexts;
 
     RenderSettings lastRequest;
     bool lastRequestValid = false;

@@ -81,14 +81,28 @@ void VesperonProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void VesperonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock lock (messageStateLock);
+    SessionValues values;
+    std::array<juce::ValueTree, 2> slots;
+    juce::ValueTree parameterCopy;
+    std::shared_ptr<dsp::Take> take;
 
-    const SessionValues values { editorScale, activeSlot, currentProgram, selectedEffect, previewLoop.load() };
-    const std::array<juce::ValueTree, 2> slots { compareSlots[0], compareSlots[1] };
-    const auto parameterCopy = parameters.copyState();
-    const auto take = getTake();
+    {
+        // Held only while the state is copied; the XML is written outside it. A long
+        // take's text (made once per take) and its XML take a good part of a second,
+        // for which host threads that save (an autosave does) would hold up the
+        // message thread's host calls.
+        const juce::ScopedLock lock (messageStateLock);
 
-    writeSessionTree (makeSessionTree (parameterCopy, values, slots, take.get()), destData);
+        values = { editorScale, activeSlot, currentProgram, selectedEffect, previewLoop.load() };
+        slots = { compareSlots[0].createCopy(), compareSlots[1].createCopy() };
+        parameterCopy = parameters.copyState();
+        take = getTake();
+    }
+
+    // The take's text goes in as it was saved before, unless the take has changed since.
+    const auto takeText = takeTexts.textFor (take);
+    writeSessionTree (makeSessionTree (parameterCopy, values, slots, nullptr),
+                      takeText != nullptr ? *takeText : juce::MemoryBlock(), destData);
 }
 
 void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
