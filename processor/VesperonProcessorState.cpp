@@ -27,6 +27,7 @@ void PresetManagerDeleter::operator() (PresetManager* manager) const noexcept
 void VesperonProcessor::createPresetManager()
 {
     presetManager.reset (new PresetManager (parameters, &messageStateLock));
+    presetManager->onPresetChangedForSession = [this] { noteSavedStateChanged(); };
 }
 
 //==============================================================================
@@ -48,8 +49,10 @@ void VesperonProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, getNumFactoryPresets()))
         return;
 
-    // A program the host chooses is not an edit of the user's: it stays out of the undo history.
+    // A program the host chooses is not an edit of the user's: it stays out of the undo
+    // history, and the host needs no telling that its project changed.
     const ParameterState::EditScope hostEdit (parameters, ParameterState::EditScope::Origin::host);
+    const HostCall hostCall (*this);
     currentProgram = index;
     presetManager->loadFactoryPreset (index);
 }
@@ -113,6 +116,7 @@ void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! session.isValid())
         return;
 
+    const HostCall hostCall (*this);
     const auto state = session.getChildWithName (parameters.state.getType());
 
     if (state.isValid())
@@ -147,6 +151,9 @@ void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     parameters.forgetPendingEdits();
     undoManager.clearUndoHistory();
+
+    // A change made just before is not in the project any more: the host's state replaced it.
+    savedStateChanged.store (false);
 }
 
 //==============================================================================
@@ -166,6 +173,7 @@ void VesperonProcessor::copyToOtherSlot()
     const auto slot = captureSlotState();
     compareSlots[activeSlot] = slot;
     compareSlots[1 - activeSlot] = slot.createCopy();
+    noteSavedStateChanged();
 }
 
 void VesperonProcessor::switchToSlot (int index)
@@ -178,6 +186,7 @@ void VesperonProcessor::switchToSlot (int index)
 
     compareSlots[activeSlot] = captureSlotState();
     activeSlot = index;
+    noteSavedStateChanged();
 
     const auto copy = withFiniteParameterValues (compareSlots[index], parameters);
     auto* capture = parameters.getParameter (getParameterSpec (row::captureOn).id);
@@ -215,6 +224,7 @@ void VesperonProcessor::resetSlot (int index)
     setModuleOrder (defaultModuleOrder());
     presetManager->setCurrentPreset (0, "Init");
     compareSlots[index] = captureSlotState();
+    noteSavedStateChanged();
 }
 
 void VesperonProcessor::restorePresetInfo (const juce::ValueTree& slot)
