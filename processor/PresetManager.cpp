@@ -38,6 +38,9 @@ PresetManager::PresetManager (ParameterState& state, juce::CriticalSection* shar
 
 void PresetManager::presetChanged()
 {
+    if (onPresetChangedForSession)
+        onPresetChangedForSession();
+
     if (onPresetChanged)
         onPresetChanged();
 }

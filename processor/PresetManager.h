@@ -57,6 +57,11 @@ public:
     int getCombinedListSize() const;
 
     std::function<void()> onPresetChanged;
+
+    // The processor's, called with onPresetChanged: the preset shown is part of the
+    // session (the compare slots keep it), so the host is told its state changed.
+    std::function<void()> onPresetChangedForSession;
+
     ParameterState* parameters;
     juce::StringArray userPresetNames;
     juce::String currentName;

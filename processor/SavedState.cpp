@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace vesperon
 {
@@ -176,6 +178,94 @@ void writeSessionTree (const juce::ValueTree& session, juce::MemoryBlock& destDa
 
     if (auto xml = session.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+juce::MemoryBlock takeElementText (const dsp::Take& take)
+{
+    juce::MemoryBlock text;
+    const auto tree = takeToValueTree (take);
+
+    if (auto xml = tree.createXml())
+    {
+        // Sized once: the samples' text is nearly all of it.
+        juce::MemoryOutputStream out (text, false);
+        out.preallocate ((size_t) tree[pcmProperty].toString().getNumBytesAsUTF8() + 128);
+        xml->writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    return text;
+}
+
+void writeSessionTree (const juce::ValueTree& session, const juce::MemoryBlock& lastChildText, juce::MemoryBlock& destData)
+{
+    juce::MemoryBlock container;
+    writeSessionTree (session, container);
+
+    // The container is the magic, the text's byte count, the text and one zero byte. On
+    // a single line the framework writes a child exactly as it writes that element alone,
+    // right before its parent's closing tag; a root without children ends in "/>" instead.
+    const auto closing = ("</" + session.getType().toString() + ">").toStdString();
+    const std::string empty = "/>";
+    const auto size = container.getSize();
+    const auto* bytes = static_cast<const char*> (container.getData());
+    const auto endsWith = [size, bytes] (const std::string& tail)
+    {
+        return size >= 9 + tail.size() && std::memcmp (bytes + size - 1 - tail.size(), tail.data(), tail.size()) == 0;
+    };
+
+    const bool hasChildren = endsWith (closing);
+
+    if (lastChildText.isEmpty() || ! (hasChildren || endsWith (empty)))
+    {
+        destData = std::move (container);
+        return;
+    }
+
+    // What comes before the child, then what comes after it.
+    const auto split = size - 1 - (hasChildren ? closing.size() : empty.size());
+    const std::string opening = hasChildren ? "" : ">";
+    const std::string after = (hasChildren ? std::string() : closing) + '\0';
+    const auto tailBytes = hasChildren ? size - split : after.size();
+
+    destData.setSize (split + opening.size() + lastChildText.getSize() + tailBytes);
+    auto* out = static_cast<char*> (destData.getData());
+    std::memcpy (out, bytes, split);
+    out += split;
+    std::memcpy (out, opening.data(), opening.size());
+    out += opening.size();
+    std::memcpy (out, lastChildText.getData(), lastChildText.getSize());
+    out += lastChildText.getSize();
+    std::memcpy (out, hasChildren ? bytes + split : after.data(), tailBytes);
+
+    // The text's byte count, little-endian, after the magic.
+    const auto textBytes = (juce::uint32) (destData.getSize() - 9);
+    auto* count = static_cast<juce::uint8*> (destData.getData()) + 4;
+
+    for (int i = 0; i < 4; ++i)
+        count[i] = (juce::uint8) (textBytes >> (8 * i));
+}
+
+std::shared_ptr<const juce::MemoryBlock> TakeTextCache::textFor (const std::shared_ptr<const dsp::Take>& take)
+{
+    // Held while a text is made: a second save of the same take waits for it rather
+    // than making it again.
+    const std::lock_guard<std::mutex> guard (mutex);
+
+    if (take == nullptr)
+    {
+        encodedTake.reset();
+        encodedText.reset();
+        return nullptr;
+    }
+
+    if (encodedTake.lock() != take)
+    {
+        encodedText.reset();   // before the new one is made: the two need not be held at once
+        encodedText = std::make_shared<const juce::MemoryBlock> (takeElementText (*take));
+        encodedTake = take;
+    }
+
+    return encodedText;
 }
 
 juce::ValueTree readSessionTree (const void* data, int sizeInBytes)

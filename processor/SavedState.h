@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 namespace vesperon
 {
@@ -36,6 +37,29 @@ juce::ValueTree makeSessionTree (const juce::ValueTree& parameterCopy,
                                  const dsp::Take* take);
 
 void writeSessionTree (const juce::ValueTree& session, juce::MemoryBlock& destData);
+
+// The "TAKE" element of a take as the saved state's single-line XML holds it.
+juce::MemoryBlock takeElementText (const dsp::Take& take);
+
+// The same bytes as writeSessionTree with a last child appended to the session, given
+// that child's element text: the framework's XML writer goes through a text character
+// by character, and a take's is some 10 MB for 10 s at 192 kHz.
+void writeSessionTree (const juce::ValueTree& session, const juce::MemoryBlock& lastChildText, juce::MemoryBlock& destData);
+
+// The element text of the take a save finds, kept for the saves after it: a take never
+// changes once shared. Any thread; saves of one take on several threads at once make
+// its text once.
+class TakeTextCache
+{
+public:
+    // Null when there is no take.
+    std::shared_ptr<const juce::MemoryBlock> textFor (const std::shared_ptr<const dsp::Take>& take);
+
+private:
+    std::mutex mutex;
+    std::weak_ptr<const dsp::Take> encodedTake;   // a take that has gone never matches a new one
+    std::shared_ptr<const juce::MemoryBlock> encodedText;
+};
 
 // The session tree of a saved state, or an invalid tree when the block is not a
 // saved state of ours (then nothing at all may change).

@@ -34,6 +34,9 @@ namespace
     constexpr juce::uint64 maxFileFrameBytes = 5760;
 
     int roundIndex (float v) noexcept { return static_cast<int> (std::lroundf (v)); }
+
+    const juce::Identifier effectOrderProperty ("effectOrder");
+    const juce::Identifier dragModeProperty ("dragMode");
 }
 
 VesperonProcessor::VesperonProcessor()
@@ -52,12 +55,14 @@ VesperonProcessor::VesperonProcessor()
     inputCapture.prepare (48000.0, takeSeconds);
     compareSlots[0] = captureSlotState();
     compareSlots[1] = captureSlotState();
+    parameters.state.addListener (&rootPropertyWatch);
     startTimer (tickMs);
 }
 
 VesperonProcessor::~VesperonProcessor()
 {
     stopTimer();
+    parameters.state.removeListener (&rootPropertyWatch);
     letOpenEditorsGo();
 
     // Every block a render of this instance took is back in the render-memory pool
@@ -151,29 +156,53 @@ bool VesperonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 //==============================================================================
 void VesperonProcessor::timerCallback()
 {
-    // A host call on another thread holds the lock for a moment; the next tick catches up.
-    const juce::ScopedTryLock lock (messageStateLock);
+    bool stateChanged = false;
 
-    if (! lock.isLocked())
-        return;
-
-    parameters.flushPendingValues();
-
-    juce::AudioBuffer<float> captured;
-
-    if (inputCapture.collectTake (captured))
     {
-        auto take = dsp::makeSharedTake();
-        take->buffer = std::move (captured);
-        take->sampleRate = inputCapture.getSampleRate();
-        setTake (std::move (take));
+        // A host call on another thread holds the lock for a moment; the next tick catches up.
+        const juce::ScopedTryLock lock (messageStateLock);
+
+        if (! lock.isLocked())
+            return;
+
+        parameters.flushPendingValues();
+
+        juce::AudioBuffer<float> captured;
+
+        if (inputCapture.collectTake (captured))
+        {
+            auto take = dsp::makeSharedTake();
+            take->buffer = std::move (captured);
+            take->sampleRate = inputCapture.getSampleRate();
+            setTake (std::move (take));
+        }
+
+        if (auto result = renderWorker.takeLatestResult())
+            setRenderResult (std::move (result));
+
+        requestRender (false);
+        publishEditorView();
+        stateChanged = savedStateChanged.exchange (false);
     }
 
-    if (auto result = renderWorker.takeLatestResult())
-        setRenderResult (std::move (result));
+    // Outside the lock: the host may answer on this thread, by saving the state.
+    if (stateChanged)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
 
-    requestRender (false);
-    publishEditorView();
+void VesperonProcessor::noteSavedStateChanged()
+{
+    const juce::ScopedLock lock (messageStateLock);
+
+    if (hostCallDepth == 0)
+        savedStateChanged.store (true);
+}
+
+void VesperonProcessor::RootPropertyWatch::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // Parameter values are written into the children here too; the host has those.
+    if (tree == processor.parameters.state && (property == effectOrderProperty || property == dragModeProperty))
+        processor.noteSavedStateChanged();
 }
 
 void VesperonProcessor::setTake (std::shared_ptr<dsp::Take> take)
@@ -187,6 +216,7 @@ void VesperonProcessor::setTake (std::shared_ptr<dsp::Take> take)
 
     lastRequestValid = false;
     requestRender (true);
+    noteSavedStateChanged();
 }
 
 std::shared_ptr<dsp::Take> VesperonProcessor::getTake() const
@@ -205,15 +235,20 @@ void VesperonProcessor::clearTake()
 {
     const juce::ScopedLock lock (messageStateLock);
     previewStopRequested.store (true);
+    bool hadTake = false;
 
     {
         const std::lock_guard<std::mutex> guard (takeMutex);
+        hadTake = currentTake != nullptr;
         currentTake.reset();
     }
 
     currentResult.reset();
     publishPreviewResult (nullptr);
     lastRequestValid = false;
+
+    if (hadTake)
+        noteSavedStateChanged();
 }
 
 void VesperonProcessor::publishPreviewResult (std::shared_ptr<dsp::RenderResult> result)
@@ -442,6 +477,12 @@ void VesperonProcessor::startPreview()
 void VesperonProcessor::stopPreview()
 {
     previewStopRequested.store (true);
+}
+
+void VesperonProcessor::setPreviewLoop (bool loop)
+{
+    if (previewLoop.exchange (loop) != loop)
+        noteSavedStateChanged();
 }
 
 std::pair<float, float> VesperonProcessor::getPreviewProgress() const noexcept

@@ -5,6 +5,7 @@
 #include "ParameterCache.h"
 #include "ParameterState.h"
 #include "ParameterSpec.h"
+#include "SavedState.h"
 
 #include "RenderTypes.h"
 #include "RenderWorker.h"
@@ -107,6 +108,7 @@ public:
     // Preview.
     void startPreview();
     void stopPreview();
+    void setPreviewLoop (bool loop);   // the LOOP switch, saved with the state (message thread)
     std::pair<float, float> getPreviewProgress() const noexcept;   // (swellFraction, secondsAfterSwell)
 
     //==============================================================================
@@ -175,6 +177,9 @@ private:
     std::shared_ptr<dsp::Take> currentTake;
     std::shared_ptr<dsp::RenderResult> currentResult;
 
+    // The saved text of the take saved last; saves use it outside messageStateLock.
+    TakeTextCache takeTexts;
+
     RenderSettings lastRequest;
     bool lastRequestValid = false;
 
@@ -210,6 +215,36 @@ public:
 
 private:
     juce::CriticalSection messageStateLock;
+
+    // What the saved state holds beyond the parameters (the host hears of those itself)
+    // changed by the user's hand or by the plug-in: the take, the module order, the drag
+    // mode, the compare slots, the preset, the loop switch. The next tick tells the
+    // host, on the message thread, so that it knows the project has changed. A change a
+    // host call makes (a state load, a program change) is the host's own and is not
+    // reported: a project would show as modified the moment it was opened.
+    std::atomic<bool> savedStateChanged { false };
+    int hostCallDepth = 0;   // under messageStateLock
+    void noteSavedStateChanged();
+
+    // Opened, with messageStateLock held, by the host's calls that change the state.
+    struct HostCall
+    {
+        explicit HostCall (VesperonProcessor& p) noexcept : processor (p) { ++processor.hostCallDepth; }
+        ~HostCall() { --processor.hostCallDepth; }
+        VesperonProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (HostCall)
+    };
+
+    // The module order and the drag mode live on the parameter state's root, and more
+    // than our own setters write them (presets, the undo history).
+    struct RootPropertyWatch : juce::ValueTree::Listener
+    {
+        explicit RootPropertyWatch (VesperonProcessor& p) noexcept : processor (p) {}
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+        VesperonProcessor& processor;
+    };
+
+    RootPropertyWatch rootPropertyWatch { *this };
 
     // Guarded by the message thread; the count lets a destructor on a host thread see
     // without waiting for the message thread that no editor is open.

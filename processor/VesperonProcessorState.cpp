@@ -27,6 +27,7 @@ void PresetManagerDeleter::operator() (PresetManager* manager) const noexcept
 void VesperonProcessor::createPresetManager()
 {
     presetManager.reset (new PresetManager (parameters, &messageStateLock));
+    presetManager->onPresetChangedForSession = [this] { noteSavedStateChanged(); };
 }
 
 //==============================================================================
@@ -48,8 +49,10 @@ void VesperonProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, getNumFactoryPresets()))
         return;
 
-    // A program the host chooses is not an edit of the user's: it stays out of the undo history.
+    // A program the host chooses is not an edit of the user's: it stays out of the undo
+    // history, and the host needs no telling that its project changed.
     const ParameterState::EditScope hostEdit (parameters, ParameterState::EditScope::Origin::host);
+    const HostCall hostCall (*this);
     currentProgram = index;
     presetManager->loadFactoryPreset (index);
 }
@@ -81,14 +84,28 @@ void VesperonProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void VesperonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock lock (messageStateLock);
+    SessionValues values;
+    std::array<juce::ValueTree, 2> slots;
+    juce::ValueTree parameterCopy;
+    std::shared_ptr<dsp::Take> take;
 
-    const SessionValues values { editorScale, activeSlot, currentProgram, selectedEffect, previewLoop.load() };
-    const std::array<juce::ValueTree, 2> slots { compareSlots[0], compareSlots[1] };
-    const auto parameterCopy = parameters.copyState();
-    const auto take = getTake();
+    {
+        // Held only while the state is copied; the XML is written outside it. A long
+        // take's text (made once per take) and its XML take a good part of a second,
+        // for which host threads that save (an autosave does) would hold up the
+        // message thread's host calls.
+        const juce::ScopedLock lock (messageStateLock);
 
-    writeSessionTree (makeSessionTree (parameterCopy, values, slots, take.get()), destData);
+        values = { editorScale, activeSlot, currentProgram, selectedEffect, previewLoop.load() };
+        slots = { compareSlots[0].createCopy(), compareSlots[1].createCopy() };
+        parameterCopy = parameters.copyState();
+        take = getTake();
+    }
+
+    // The take's text goes in as it was saved before, unless the take has changed since.
+    const auto takeText = takeTexts.textFor (take);
+    writeSessionTree (makeSessionTree (parameterCopy, values, slots, nullptr),
+                      takeText != nullptr ? *takeText : juce::MemoryBlock(), destData);
 }
 
 void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -99,6 +116,7 @@ void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! session.isValid())
         return;
 
+    const HostCall hostCall (*this);
     const auto state = session.getChildWithName (parameters.state.getType());
 
     if (state.isValid())
@@ -133,6 +151,9 @@ void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     parameters.forgetPendingEdits();
     undoManager.clearUndoHistory();
+
+    // A change made just before is not in the project any more: the host's state replaced it.
+    savedStateChanged.store (false);
 }
 
 //==============================================================================
@@ -152,6 +173,7 @@ void VesperonProcessor::copyToOtherSlot()
     const auto slot = captureSlotState();
     compareSlots[activeSlot] = slot;
     compareSlots[1 - activeSlot] = slot.createCopy();
+    noteSavedStateChanged();
 }
 
 void VesperonProcessor::switchToSlot (int index)
@@ -164,6 +186,7 @@ void VesperonProcessor::switchToSlot (int index)
 
     compareSlots[activeSlot] = captureSlotState();
     activeSlot = index;
+    noteSavedStateChanged();
 
     const auto copy = withFiniteParameterValues (compareSlots[index], parameters);
     auto* capture = parameters.getParameter (getParameterSpec (row::captureOn).id);
@@ -201,6 +224,7 @@ void VesperonProcessor::resetSlot (int index)
     setModuleOrder (defaultModuleOrder());
     presetManager->setCurrentPreset (0, "Init");
     compareSlots[index] = captureSlotState();
+    noteSavedStateChanged();
 }
 
 void VesperonProcessor::restorePresetInfo (const juce::ValueTree& slot)

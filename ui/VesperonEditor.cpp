@@ -549,7 +549,7 @@ void VesperonEditor::togglePreview()
 
 void VesperonEditor::setPreviewLoop()
 {
-    processorRef.previewLoop.store (loopButton->getToggleState());
+    processorRef.setPreviewLoop (loopButton->getToggleState());
 }
 
 void VesperonEditor::onPhraseToggled()

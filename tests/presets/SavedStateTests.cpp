@@ -1,5 +1,7 @@
 #include "PresetTestSupport.h"
 
+#include "MessageLoop.h"
+
 #include <SavedState.h>
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace vesperon::test
 {
@@ -144,6 +147,38 @@ TEST (TakeCodec, RefusesTakesThatDoNotFitBeforeDecoding)
 
     for (const auto& c : cases)
         EXPECT_EQ (takeFromValueTree (takeTree (c.rate, c.length, c.pcm)) != nullptr, c.loads) << c.what;
+}
+
+// A session's container with a take's element text put in as its last child: the very
+// bytes the framework writes for the session with the take's tree appended, whether or
+// not the session had children before.
+TEST (TakeCodec, ATakesTextStandsInTheSessionAsTheFrameworkWritesIt)
+{
+    const auto take = makeTake ({ 1.0f, -0.5f, std::nanf ("") }, { 0.25f, 2.0f, -1.0f }, 96000.0);
+
+    for (const bool withChildren : { false, true })
+    {
+        SCOPED_TRACE (withChildren ? "with children" : "without children");
+        juce::ValueTree session ("VESPERON_SESSION");
+        session.setProperty ("editorScale", 1.25, nullptr);
+
+        if (withChildren)
+        {
+            juce::ValueTree compare ("COMPARE");
+            compare.appendChild (juce::ValueTree ("A"), nullptr);
+            session.appendChild (compare, nullptr);
+        }
+
+        juce::MemoryBlock spliced;
+        writeSessionTree (session, takeElementText (*take), spliced);
+
+        auto whole = session.createCopy();
+        whole.appendChild (takeToValueTree (*take), nullptr);
+        juce::MemoryBlock expected;
+        writeSessionTree (whole, expected);
+
+        EXPECT_TRUE (spliced == expected) << spliced.getSize() << " bytes, not " << expected.getSize();
+    }
 }
 
 class SavedStateTest : public ProcessorTest {};
@@ -474,6 +509,138 @@ TEST_F (SavedStateTest, HostThreadStateCallsAndPresetWorkDoNotRace)
     host.join();
     load (*processor, block);
     EXPECT_EQ (stateOf (*processor), block);
+}
+
+// A take of noise, so that no two takes save alike.
+std::shared_ptr<dsp::Take> noiseTake (int frames, double rate, int seed)
+{
+    auto take = dsp::makeSharedTake();
+    take->sampleRate = rate;
+    take->buffer.setSize (2, frames);
+    juce::Random random (seed);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            take->buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+    return take;
+}
+
+juce::String savedPcm (const juce::MemoryBlock& block)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    const auto* take = xml != nullptr ? xml->getChildByName ("TAKE") : nullptr;
+    return take != nullptr ? take->getStringAttribute ("pcm16") : juce::String();
+}
+
+// Saves reuse a take's text until the take changes: each save holds the take that was
+// current when it began, also while host threads save as the user changes the take.
+TEST_F (SavedStateTest, EachSaveHoldsTheTakeOfItsMoment)
+{
+    const auto first = noiseTake (4800, 48000.0, 1);
+    const auto second = noiseTake (4800, 48000.0, 2);
+    const auto textOf = [] (const std::shared_ptr<dsp::Take>& t) { return takeToValueTree (*t)["pcm16"].toString(); };
+    const juce::String texts[] { textOf (first), textOf (second) };
+    ASSERT_TRUE (texts[0] != texts[1]);
+
+    const std::pair<std::shared_ptr<dsp::Take>, juce::String> steps[] {
+        { first, texts[0] }, { first, texts[0] }, { second, texts[1] }, { nullptr, {} }, { first, texts[0] },
+    };
+
+    // The bytes are also exactly those the framework's writer makes of the same XML.
+    const auto rewritten = [] (const juce::MemoryBlock& block)
+    {
+        juce::MemoryBlock again;
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+            juce::AudioProcessor::copyXmlToBinary (*xml, again);
+
+        return again;
+    };
+
+    for (const auto& [take, text] : steps)
+    {
+        if (take != nullptr)
+            processor->setTake (take);
+        else
+            processor->clearTake();
+
+        // Compared as a whole: a take's text is too long to be worth printing.
+        const auto block = stateOf (*processor);
+        EXPECT_TRUE (savedPcm (block) == text);
+        EXPECT_TRUE (block == rewritten (block));
+    }
+
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 }, strays { 0 };
+    std::vector<std::thread> hosts;
+
+    for (int t = 0; t < 2; ++t)
+        hosts.emplace_back ([&]
+        {
+            while (! done)
+            {
+                const auto text = savedPcm (stateOf (*processor));
+                strays += text == texts[0] || text == texts[1] ? 0 : 1;
+                ++saves;
+            }
+        });
+
+    for (int i = 0; i < 200 || saves < 100; ++i)
+    {
+        processor->setTake (i % 2 == 0 ? second : first);
+        std::this_thread::yield();
+    }
+
+    done = true;
+
+    for (auto& host : hosts)
+        host.join();
+
+    EXPECT_EQ (strays.load(), 0);
+    processor->setTake (first);
+    EXPECT_TRUE (savedPcm (stateOf (*processor)) == texts[0]);
+}
+
+// The lock the message thread's host calls share with a save is held only while the
+// state is copied, not while the take's text and the XML are written: a host thread
+// saving leaves it free while it still holds its reference to the take.
+TEST_F (SavedStateTest, SavingOnAHostThreadLeavesTheLockFreeWhileItWritesTheTake)
+{
+    const auto take = noiseTake (240000, 48000.0, 3);
+    processor->setTake (take);
+
+    // Held here and by the processor, once the render worker has let go of it.
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getCurrentResult() != nullptr && take.use_count() == 2; }));
+
+    std::atomic<bool> watching { false }, done { false };
+
+    std::thread host ([&]
+    {
+        while (! watching)
+            std::this_thread::yield();
+
+        for (int i = 0; i < 5; ++i)
+            stateOf (*processor);
+
+        done = true;
+    });
+
+    auto& lock = processor->getMessageStateLock();
+    bool heldDuringASave = false;
+    watching = true;
+
+    while (! done && ! heldDuringASave)
+    {
+        if (take.use_count() > 2 && lock.tryEnter())
+        {
+            heldDuringASave = take.use_count() > 2;
+            lock.exit();
+        }
+    }
+
+    host.join();
+    EXPECT_TRUE (heldDuringASave) << "the save held the lock for as long as it held the take";
 }
 
 // A state saved by the first release, kept so that stored projects keep loading.

@@ -248,6 +248,34 @@ TEST_F (Transport, PlayFollowsTheTakeAndTheAudioThread)
     EXPECT_FALSE (processor->previewLoop.load());
 }
 
+// LOOP and "+ PHRASE" are saved with the state without being parameters: the host is
+// told that its project changed, on the next tick.
+TEST_F (Transport, LoopAndPhraseSwitchesTellTheHostItsProjectChanged)
+{
+    struct Notices : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { count += details.nonParameterStateChanged ? 1 : 0; }
+        int count = 0;
+    } notices;
+
+    processor->addListener (&notices);
+    processor->timerCallback();
+    EXPECT_EQ (notices.count, 0);
+
+    editor->getLoopButton()->click();
+    processor->timerCallback();
+    EXPECT_EQ (notices.count, 1) << "LOOP";
+
+    editor->getPhraseToggle()->click();
+    processor->timerCallback();
+    EXPECT_EQ (notices.count, 2) << "+ PHRASE";
+
+    processor->timerCallback();
+    EXPECT_EQ (notices.count, 2);
+    processor->removeListener (&notices);
+}
+
 TEST_F (Transport, PhraseToggleSwapsTheDragButtonsInTheSameFrame)
 {
     giveRender (4800);
