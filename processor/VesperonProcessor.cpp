@@ -34,7 +34,7 @@ namespace
     constexpr juce::uint64 maxFileFrameBytes = 5760;
 
     // Phrase files are read in blocks: a FLAC file is counted no later than a block after
-    // its decoder has taken in the whole file.
+    // the last of its frames.
     constexpr int readBlockFrames = 1 << 16;
 
     int roundIndex (float v) noexcept { return static_cast<int> (std::lroundf (v)); }
@@ -339,14 +339,20 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
         return false;
     }
 
-    // Where a FLAC file's frames end only its decoder finds out. Once it has taken in
-    // the whole file, the frames the file holds are counted, which costs about what
-    // reading them did, and the reading stops there.
+    // Where a FLAC file's frames end only its decoder finds out, and it fills a block
+    // with silence from there on. So once it has taken in the whole file, a block that
+    // ends in silence may have run past them: then the frames the file holds are counted
+    // (which costs about what reading them did) and the reading stops there.
     bool counted = dynamic_cast<juce::FlacAudioFormat*> (format) == nullptr;
 
-    for (int done = 0;;)
+    for (int done = 0; done < n;)
     {
-        if (! counted && reader->input->getPosition() >= reader->input->getTotalLength())
+        const int block = std::min (n - done, readBlockFrames);
+        audio.clear (done, block);
+        reader->read (&audio, done, block, done, true, channels == 2);
+        done += block;
+
+        if (! counted && audio.getMagnitude (done - 1, 1) == 0.0f && reader->input->getPosition() >= reader->input->getTotalLength())
         {
             counted = true;
             const auto held = countFlacFrames (file);
@@ -354,14 +360,6 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
             if (held >= 0)
                 n = static_cast<int> (std::min<juce::int64> (n, held));
         }
-
-        if (done >= n)
-            break;
-
-        const int block = std::min (n - done, readBlockFrames);
-        audio.clear (done, block);
-        reader->read (&audio, done, block, done, true, channels == 2);
-        done += block;
     }
 
     if (n < 1)
