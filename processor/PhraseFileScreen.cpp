@@ -1,9 +1,12 @@
 #include "PhraseFileScreen.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace vesperon
@@ -44,11 +47,21 @@ namespace
         return std::any_of (ids.begin(), ids.end(), [&h] (const char* id) { return is (h, id); });
     }
 
+    // Bytes the readers are shown in place of the file's own, by position, ascending.
+    using Patches = std::vector<std::pair<int64_t, uint8_t>>;
+
     struct Layout
     {
         bool readable = true;
-        std::vector<int64_t> hidden;   // where the ids of hidden chunks lie, ascending
+        Patches patches;   // the ids of hidden chunks, shown as "JUNK"
+        int64_t soundBytes = -1;
     };
+
+    void showAs (Patches& patches, int64_t position, const char* bytes, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            patches.emplace_back (position + i, static_cast<uint8_t> (bytes[i]));
+    }
 
     Layout walkChunks (juce::InputStream& in)
     {
@@ -72,6 +85,8 @@ namespace
         // length is in its ds64 chunk, the first, and the reader steps over the data by it.
         const int64_t end = juce::jmin (size, rf64 ? size : 8 + (int64_t) outer.length);
         int64_t rf64DataLength = 0;
+        int64_t soundStart = size;   // no sound: nothing of the file is held
+        size_t hiddenChunks = 0;
 
         for (int64_t position = 12; position < end;)
         {
@@ -90,15 +105,28 @@ namespace
             if (rf64 && is (chunk, "data") && rf64DataLength > 0)
                 length = juce::jmin (rf64DataLength, size);   // past the end either way
 
+            // The readers take frames from the last sound chunk they meet, from its
+            // start on (an AIFF one begins at the offset its first four bytes give). The
+            // walk may go on past where a reader stops, so the first one bounds what the
+            // reader can take from the file.
+            if (wav && is (chunk, "data"))
+                soundStart = juce::jmin (soundStart, content);
+
+            if (aiff && is (chunk, "SSND"))
+            {
+                const auto offset = static_cast<int32_t> (juce::ByteOrder::bigEndianInt (chunk.content));
+                soundStart = juce::jmin (soundStart, juce::jmax ((int64_t) 0, content + 8 + offset));
+            }
+
             if (wav ? isOneOf (chunk, { "bext", "smpl", "inst", "INST", "cue " }) : is (chunk, "INST"))
                 if (length > left)
-                    return { false, {} };
+                    return { false, {}, -1 };
 
             // A marker or a comment takes at least eight bytes.
             const int64_t count = juce::ByteOrder::bigEndianShort (chunk.content);
 
             if (aiff && isOneOf (chunk, { "MARK", "COMT" }) && count * 8 > juce::jmin (length, left))
-                return { false, {} };
+                return { false, {}, -1 };
 
             // An empty chunk the WAV reader does not know ends its walk, so an empty one
             // stays as it is: the reader takes nothing from it.
@@ -107,10 +135,10 @@ namespace
 
             if (parsed && (aiff || length > 0))
             {
-                if (layout.hidden.size() == mostHiddenChunks)
-                    return { false, {} };
+                if (++hiddenChunks > mostHiddenChunks)
+                    return { false, {}, -1 };
 
-                layout.hidden.push_back (position);
+                showAs (layout.patches, position, "JUNK", 4);
             }
 
             if (wav)
@@ -119,16 +147,16 @@ namespace
                 position = content + length + ((content + length) & 1);
         }
 
+        layout.soundBytes = size - juce::jmin (soundStart, size);
         return layout;
     }
 
-    // The file as the readers are shown it: each hidden chunk's id reads as "JUNK",
-    // which neither reader knows.
-    class HiddenChunksStream final : public juce::InputStream
+    // The file as the readers are shown it: the patched bytes in place of its own.
+    class PatchedStream final : public juce::InputStream
     {
     public:
-        HiddenChunksStream (std::unique_ptr<juce::InputStream> sourceStream, std::vector<int64_t> hiddenIds)
-            : source (std::move (sourceStream)), hidden (std::move (hiddenIds))
+        PatchedStream (std::unique_ptr<juce::InputStream> sourceStream, Patches shownBytes)
+            : source (std::move (sourceStream)), patches (std::move (shownBytes))
         {
         }
 
@@ -141,23 +169,78 @@ namespace
         {
             const int64_t start = source->getPosition();
             const int got = source->read (destination, maxBytes);
-            auto* bytes = static_cast<char*> (destination);
+            auto* bytes = static_cast<uint8_t*> (destination);
+            const auto first = std::lower_bound (patches.begin(), patches.end(), std::make_pair (start, uint8_t {}));
 
-            for (auto id = std::lower_bound (hidden.begin(), hidden.end(), start - 3); id != hidden.end() && *id < start + got; ++id)
-                for (int i = 0; i < 4; ++i)
-                    if (*id + i >= start && *id + i < start + got)
-                        bytes[*id + i - start] = "JUNK"[i];
+            for (auto patch = first; patch != patches.end() && patch->first < start + got; ++patch)
+                bytes[patch->first - start] = patch->second;
 
             return got;
         }
 
     private:
         std::unique_ptr<juce::InputStream> source;
-        std::vector<int64_t> hidden;
+        Patches patches;
     };
+
+    std::unique_ptr<juce::InputStream> shown (std::unique_ptr<juce::InputStream> in, Patches patches)
+    {
+        if (! patches.empty())
+            in = std::make_unique<PatchedStream> (std::move (in), std::move (patches));
+
+        return std::make_unique<juce::BufferedInputStream> (in.release(), bufferBytes, true);
+    }
+
+    // Where the frame totals of a FLAC file's stream information lie, as the decoder
+    // finds it: after any ID3v2 tags, behind "fLaC", in one of the metadata blocks that
+    // follow. Empty when the stream does not begin so.
+    Patches flacTotalsAsZero (juce::InputStream& in)
+    {
+        const int64_t size = in.getTotalLength();
+        uint8_t head[10] {};
+        int64_t position = 0;
+
+        while (in.setPosition (position) && in.read (head, 10) == 10 && std::memcmp (head, "ID3", 3) == 0)
+            position += 10 + ((head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 | (head[9] & 0x7f));
+
+        if (! in.setPosition (position) || in.read (head, 4) != 4 || std::memcmp (head, "fLaC", 4) != 0)
+            return {};
+
+        Patches patches;
+        size_t informations = 0;
+        bool last = false;
+
+        for (position += 4; ! last && position + 4 <= size;)
+        {
+            uint8_t block[4 + 18] {};
+
+            if (! in.setPosition (position) || in.read (block, sizeof (block)) < 4)
+                break;
+
+            last = (block[0] & 0x80) != 0;
+            const int64_t length = block[1] << 16 | block[2] << 8 | block[3];
+
+            // The total is the low four bits of the information's byte 13 and the four
+            // bytes after it. A stream has one stream information; the list of those
+            // shown without a total is bounded as the list of hidden chunks is.
+            if ((block[0] & 0x7f) == 0)
+            {
+                if (++informations > mostHiddenChunks)
+                    return {};
+
+                const char zeros[4] {};
+                patches.emplace_back (position + 4 + 13, static_cast<uint8_t> (block[4 + 13] & 0xf0));
+                showAs (patches, position + 4 + 14, zeros, 4);
+            }
+
+            position += 4 + length;
+        }
+
+        return patches;
+    }
 } // namespace
 
-std::unique_ptr<juce::InputStream> openPhraseFileStream (const juce::File& file)
+PhraseFileStream openPhraseFileStream (const juce::File& file)
 {
     std::unique_ptr<juce::InputStream> in (file.createInputStream());
 
@@ -174,10 +257,30 @@ std::unique_ptr<juce::InputStream> openPhraseFileStream (const juce::File& file)
     if (! layout.readable || ! in->setPosition (0))
         return {};
 
-    if (! layout.hidden.empty())
-        in = std::make_unique<HiddenChunksStream> (std::move (in), std::move (layout.hidden));
+    return { shown (std::move (in), std::move (layout.patches)), layout.soundBytes };
+}
 
-    return std::make_unique<juce::BufferedInputStream> (in.release(), bufferBytes, true);
+juce::int64 countFlacFrames (const juce::File& file)
+{
+    std::unique_ptr<juce::InputStream> in (file.createInputStream());
+
+    if (in == nullptr)
+        return -1;
+
+    Patches patches;
+
+    {
+        juce::BufferedInputStream walked (*in, bufferBytes);
+        patches = flacTotalsAsZero (walked);
+    }
+
+    if (patches.empty() || ! in->setPosition (0))
+        return -1;
+
+    // With no total to go by, the reader decodes the stream to its end to count them.
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (shown (std::move (in), std::move (patches)).release(), true));
+    return reader != nullptr ? reader->lengthInSamples : -1;
 }
 
 } // namespace vesperon

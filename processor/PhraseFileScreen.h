@@ -26,6 +26,25 @@ namespace vesperon
 // Any other file is opened as it is. Every file is read through a buffer: the readers
 // take each chunk header in small reads, a system call each without one, and a valid
 // file can hold a million chunks.
-std::unique_ptr<juce::InputStream> openPhraseFileStream (const juce::File& file);
+//
+// A length in a header is a claim as well, and past the file's end the readers make
+// up silence for every frame claimed: a 100 kB file claiming 4 GB held the message
+// thread for seconds, and gave a take of silence the file does not hold. The bytes of
+// sound a WAV or AIFF file really holds come with its stream.
+struct PhraseFileStream
+{
+    std::unique_ptr<juce::InputStream> stream;   // null when the file is refused
+
+    // Of a WAV or AIFF file, the bytes from where its sound begins to the file's end
+    // (0 when it has none); -1 for any other file.
+    juce::int64 soundBytes = -1;
+};
+
+PhraseFileStream openPhraseFileStream (const juce::File& file);
+
+// The frames a FLAC file really holds, whatever its stream information claims: the
+// framework's reader shown no total decodes the whole stream to count them. -1 when
+// the stream does not begin as the decoder expects it to.
+juce::int64 countFlacFrames (const juce::File& file);
 
 } // namespace vesperon

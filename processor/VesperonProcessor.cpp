@@ -33,6 +33,10 @@ namespace
     constexpr unsigned int maxFileChannels = 64;
     constexpr juce::uint64 maxFileFrameBytes = 5760;
 
+    // Phrase files are read in blocks: a FLAC file is counted no later than a block after
+    // the last of its frames.
+    constexpr int readBlockFrames = 1 << 16;
+
     int roundIndex (float v) noexcept { return static_cast<int> (std::lroundf (v)); }
 
     const juce::Identifier effectOrderProperty ("effectOrder");
@@ -300,6 +304,8 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioFormat* format = nullptr;
+    juce::int64 soundBytes = -1;
 
     try
     {
@@ -307,17 +313,18 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
         // readers trust the sizes and counts in a header's metadata chunks.
         for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
         {
-            auto* format = formats.getKnownFormat (i);
+            format = formats.getKnownFormat (i);
 
             if (! format->canHandleFile (file))
                 continue;
 
-            auto stream = openPhraseFileStream (file);
+            auto screened = openPhraseFileStream (file);
 
-            if (stream == nullptr)
+            if (screened.stream == nullptr)
                 return false;
 
-            reader.reset (format->createReaderFor (stream.release(), true));
+            reader.reset (format->createReaderFor (screened.stream.release(), true));
+            soundBytes = screened.soundBytes;
         }
     }
     catch (const std::bad_alloc&)
@@ -340,8 +347,22 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
 
     const int channels = reader->numChannels == 0 ? 1 : static_cast<int> (std::min<unsigned int> (reader->numChannels, 2));
     const auto maxFrames = static_cast<juce::int64> (rate * takeSeconds);
-    const int n = static_cast<int> (std::min (maxFrames, reader->lengthInSamples));
+    auto frames = std::min (maxFrames, reader->lengthInSamples);
 
+    // The length a header gives is only a claim, and the readers make up silence for
+    // every frame it claims past the file's end. The WAV and AIFF readers take their
+    // frames side by side from where the sound begins, so the file's size tells how many
+    // it holds (the WAV reader hands Ogg Vorbis sound on to that format's reader).
+    const bool framesInPlace = (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+                               && reader->getFormatName() == format->getFormatName();
+
+    if (framesInPlace && soundBytes >= 0)
+        frames = std::min (frames, soundBytes / static_cast<juce::int64> (frameBytes));
+
+    if (frames < 1)
+        return false;
+
+    int n = static_cast<int> (frames);
     juce::AudioBuffer<float> audio;
 
     try
@@ -353,8 +374,33 @@ bool VesperonProcessor::loadPhraseFile (const juce::File& file)
         return false;
     }
 
-    audio.clear();
-    reader->read (&audio, 0, n, 0, true, channels == 2);
+    // Where a FLAC file's frames end only its decoder finds out, and it fills a block
+    // with silence from there on. So once it has taken in the whole file, a block that
+    // ends in silence may have run past them: then the frames the file holds are counted
+    // (which costs about what reading them did) and the reading stops there.
+    bool counted = dynamic_cast<juce::FlacAudioFormat*> (format) == nullptr;
+
+    for (int done = 0; done < n;)
+    {
+        const int block = std::min (n - done, readBlockFrames);
+        audio.clear (done, block);
+        reader->read (&audio, done, block, done, true, channels == 2);
+        done += block;
+
+        if (! counted && audio.getMagnitude (done - 1, 1) == 0.0f && reader->input->getPosition() >= reader->input->getTotalLength())
+        {
+            counted = true;
+            const auto held = countFlacFrames (file);
+
+            if (held >= 0)
+                n = static_cast<int> (std::min<juce::int64> (n, held));
+        }
+    }
+
+    if (n < 1)
+        return false;
+
+    audio.setSize (channels, n, true, false, true);
     silenceBrokenSamples (audio);   // before the trim: a file of nothing else holds only silence
 
     int start = -1;

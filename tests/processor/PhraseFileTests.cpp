@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace vesperon;
@@ -425,4 +427,192 @@ TEST_F (PhraseFiles, AFileOfAMillionChunksLoadsInFewReads)
 
     EXPECT_TRUE (metadata (4096));
     EXPECT_FALSE (metadata (4097));
+}
+
+// A length in a header is only a claim, and the readers made up silence for every frame
+// claimed past the file's end, up to ten seconds of them: a 100 kB file claiming 4 GB
+// held the message thread for seconds, and its take held ten seconds the file never
+// had. Such a file, like a recording cut short, loads the frames it holds.
+TEST_F (PhraseFiles, SoundClaimingMoreThanTheFileHoldsLoadsWhatItHolds)
+{
+    enum Container { riff, rf64, form };
+
+    // Frames of a few levels on every channel and `extra` bytes of a frame cut short,
+    // claiming 4 GB of sound (an AIFF file 2^31 - 1 frames); an AIFF file's sound begins
+    // `offset` bytes into its sound chunk.
+    const auto claiming = [this] (const char* name, Container container, int channels, int bits, int rate, int frames,
+                                  int extra = 0, int offset = 0)
+    {
+        juce::MemoryOutputStream sound;
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+            {
+                const double level = ((i * 7 + c * 3) % 11 - 5) / 8.0;
+
+                if (bits == 8)
+                    sound.writeByte (static_cast<char> (std::lround (level * 127.0) + (container == form ? 0 : 128)));
+                else if (bits == 16)
+                    container == form ? sound.writeShortBigEndian (static_cast<short> (std::lround (level * 32767.0)))
+                                      : sound.writeShort (static_cast<short> (std::lround (level * 32767.0)));
+                else
+                    container == form ? sound.writeIntBigEndian (static_cast<int> (std::lround (level * 2147483647.0)))
+                                      : sound.writeInt (static_cast<int> (std::lround (level * 2147483647.0)));
+            }
+
+        sound.writeRepeatedByte (0x30, static_cast<size_t> (extra));
+        const int frameBytes = channels * bits / 8;
+        juce::MemoryOutputStream out;
+
+        if (container == form)
+        {
+            // The rate as an 80-bit float: the exponent e biased by 16383, then the rate
+            // shifted up to the mantissa's top bit.
+            const int e = static_cast<int> (std::floor (std::log2 (rate)));
+            juce::MemoryOutputStream comm;
+            comm.writeShortBigEndian (static_cast<short> (channels));
+            comm.writeIntBigEndian (0x7fffffff);
+            comm.writeShortBigEndian (static_cast<short> (bits));
+            comm.writeShortBigEndian (static_cast<short> (16383 + e));
+            comm.writeIntBigEndian (static_cast<int> (static_cast<juce::uint32> (rate) << (31 - e)));
+            comm.writeIntBigEndian (0);
+
+            out.write ("FORM", 4);
+            out.writeIntBigEndian (0x7fffffff);
+            out.write ("AIFF", 4);
+            out << chunk ("COMM", true, comm.getMemoryBlock());
+            out.write ("SSND", 4);
+            out.writeIntBigEndian (static_cast<int> (0xfffffff0u));
+            out.writeIntBigEndian (offset);
+            out.writeIntBigEndian (0);
+            out.writeRepeatedByte (0x7f, static_cast<size_t> (offset));
+        }
+        else
+        {
+            out.write (container == rf64 ? "RF64" : "RIFF", 4);
+            out.writeInt (-1);
+            out.write ("WAVE", 4);
+
+            if (container == rf64)
+            {
+                juce::MemoryOutputStream ds64;
+                ds64.writeInt64 (0x100000100ll);   // the outer length, the sound's, the frames
+                ds64.writeInt64 (0x100000000ll);
+                ds64.writeInt64 (0x100000000ll / frameBytes);
+                ds64.writeInt (0);
+                out << chunk ("ds64", false, ds64.getMemoryBlock());
+            }
+
+            juce::MemoryOutputStream fmt;
+            fmt.writeShort (1);
+            fmt.writeShort (static_cast<short> (channels));
+            fmt.writeInt (rate);
+            fmt.writeInt (rate * frameBytes);
+            fmt.writeShort (static_cast<short> (frameBytes));
+            fmt.writeShort (static_cast<short> (bits));
+            out << chunk ("fmt ", false, fmt.getMemoryBlock());
+            out.write ("data", 4);
+            out.writeInt (container == rf64 ? -1 : static_cast<int> (0xfffffff0u));
+        }
+
+        out << sound.getMemoryBlock();
+        const auto file = folders.file (name);
+        EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        return file;
+    };
+
+    // sox's FLAC file (the reference) with the total of frames in its stream information
+    // set to `claimed`, behind an ID3v2 tag when asked: the total is the low four bits of
+    // byte 21 and the four bytes after it.
+    const auto flacClaiming = [this] (const char* name, const juce::String& sox, const char* seconds, juce::int64 claimed, bool tagged)
+    {
+        const auto reference = folders.file (juce::String ("reference-") + name);
+        EXPECT_TRUE (test::run ("sox -q -n " + sox + " " + test::quoted (reference) + " synth " + seconds + " sine 300 sine 500 gain -3"));
+        juce::MemoryBlock content;
+        EXPECT_TRUE (reference.loadFileAsData (content));
+        content.ensureSize (26, true);
+        auto* bytes = static_cast<juce::uint8*> (content.getData());
+        EXPECT_EQ (juce::String (reinterpret_cast<const char*> (bytes), 4), "fLaC");
+        bytes[21] = static_cast<juce::uint8> ((bytes[21] & 0xf0) | ((claimed >> 32) & 0x0f));
+        bytes[22] = static_cast<juce::uint8> (claimed >> 24);
+        bytes[23] = static_cast<juce::uint8> (claimed >> 16);
+        bytes[24] = static_cast<juce::uint8> (claimed >> 8);
+        bytes[25] = static_cast<juce::uint8> (claimed);
+
+        juce::MemoryOutputStream out;
+
+        if (tagged)
+        {
+            out.write ("ID3\x03\x00\x00\x00\x00\x01\x10", 10);   // 144 bytes of tag after its header
+            out.writeRepeatedByte (0, 144);
+        }
+
+        out << content;
+        const auto file = folders.file (name);
+        EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        return std::make_pair (file, reference);
+    };
+
+    // sox's file of a second, cut off where `kept` of its bytes end.
+    const auto cutShort = [this] (const char* name, const juce::String& sox, double kept)
+    {
+        const auto file = folders.file (name);
+        EXPECT_TRUE (test::run ("sox -q -n " + sox + " " + test::quoted (file) + " synth 1 sine 300 sine 500 gain -3"));
+        juce::MemoryBlock content;
+        EXPECT_TRUE (file.loadFileAsData (content));
+        EXPECT_TRUE (file.replaceWithData (content.getData(), static_cast<size_t> (static_cast<double> (content.getSize()) * kept)));
+        return file;
+    };
+
+    // What libsndfile reads of the file (or of the reference) from the first audible
+    // frame on, sample for sample.
+    const auto loadsWhatItHolds = [this] (const juce::File& file, const juce::File& reference)
+    {
+        p.clearTake();
+        const auto ref = readReference (reference == juce::File() ? file : reference);
+        ASSERT_GT (ref.channels, 0);
+        ASSERT_GE (ref.firstAudible, 0);
+        ASSERT_TRUE (p.loadPhraseFile (file));
+        const auto take = p.getTake();
+        ASSERT_EQ (take->sampleRate, static_cast<double> (ref.rate));
+
+        const int frames = static_cast<int> (ref.frames.size()) / ref.channels;
+        ASSERT_EQ (take->buffer.getNumSamples(), frames - ref.firstAudible);
+
+        for (int i = 0; i < take->buffer.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_NEAR (take->buffer.getSample (c, i),
+                             ref.frames[static_cast<size_t> ((i + ref.firstAudible) * ref.channels + std::min (c, ref.channels - 1))], 1.0e-4f)
+                    << "frame " << i << " channel " << c;
+    };
+
+    const auto flac768 = flacClaiming ("claims-4g.flac", "-r 768000 -c 8 -b 24", "0.01", 0xffffffffll, false);
+    const auto flacTagged = flacClaiming ("claims-double.flac", "-r 8000 -c 2 -b 16", "0.25", 4000, true);
+    const struct { const char* what; juce::File file, reference; } cases[] {
+        { "64 channels of 32 bits at 768 kHz", claiming ("64x32-768k.wav", riff, 64, 32, 768000, 40), {} },
+        { "the same as RF64", claiming ("64x32-768k-rf64.wav", rf64, 64, 32, 768000, 40), {} },
+        { "8 channels", claiming ("8x32-768k.wav", riff, 8, 32, 768000, 300), {} },
+        { "64 channels of 8 bits", claiming ("64x8-768k.wav", riff, 64, 8, 768000, 150), {} },
+        { "2 channels of 16 bits, the last frame cut short", claiming ("2x16-768k.wav", riff, 2, 16, 768000, 3000, 3), {} },
+        { "64 channels at 48 kHz", claiming ("64x32-48k.wav", riff, 64, 32, 48000, 40), {} },
+        { "AIFF, 64 channels of 32 bits at 768 kHz", claiming ("64x32-768k.aiff", form, 64, 32, 768000, 40), {} },
+        { "AIFF, 2 channels of 16 bits after an offset, cut short", claiming ("2x16-offset.aiff", form, 2, 16, 48000, 3000, 1, 6), {} },
+        { "FLAC, 8 channels of 24 bits at 768 kHz claiming 2^32 - 1 frames", flac768.first, flac768.second },
+        { "FLAC behind a tag, claiming twice its frames", flacTagged.first, flacTagged.second },
+        { "WAV cut short", cutShort ("cut.wav", "-r 44100 -c 2 -b 16", 0.6), {} },
+        { "AIFF cut short", cutShort ("cut.aiff", "-r 48000 -c 1 -b 24", 0.6), {} },
+        { "FLAC cut short", cutShort ("cut.flac", "-r 48000 -c 2 -b 16", 0.6), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        loadsWhatItHolds (c.file, c.reference);
+    }
+
+    // Not one whole frame.
+    const auto take = p.getTake();
+    EXPECT_FALSE (p.loadPhraseFile (claiming ("no-frame.wav", riff, 64, 32, 768000, 0, 255)));
+    EXPECT_FALSE (p.loadPhraseFile (claiming ("no-frame.aiff", form, 2, 16, 48000, 0, 3, 1000)));
+    EXPECT_EQ (p.getTake(), take);
 }

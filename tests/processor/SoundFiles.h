@@ -18,7 +18,8 @@ struct SoundFile
     std::vector<float> samples;   // interleaved
 };
 
-// Empty (no channels) when libsndfile cannot open the file.
+// Empty (no channels) when libsndfile cannot open the file. The frames are those it
+// reads: the count in a header is only a claim, so they are read a block at a time.
 inline SoundFile readSoundFile (const juce::String& path)
 {
     SoundFile file;
@@ -31,9 +32,14 @@ inline SoundFile readSoundFile (const juce::String& path)
     file.channels = info.channels;
     file.rate = info.samplerate;
     file.format = info.format;
-    file.frames = info.frames;
-    file.samples.resize (static_cast<size_t> (info.frames * info.channels));
-    sf_readf_float (sf, file.samples.data(), info.frames);
+    std::vector<float> block (static_cast<size_t> (4096 * info.channels));
+
+    for (sf_count_t got; (got = sf_readf_float (sf, block.data(), 4096)) > 0;)
+    {
+        file.samples.insert (file.samples.end(), block.begin(), block.begin() + got * info.channels);
+        file.frames += got;
+    }
+
     sf_close (sf);
     return file;
 }

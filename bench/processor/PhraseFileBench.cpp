@@ -1,0 +1,229 @@
+// The load of a phrase file of about 100 kB whose header claims gigabytes, next to the
+// load of a sound 10 s file of the same kind, in one loop.
+//
+// Most of a 10 s load is page faults on its fresh buffers, and how many there are
+// depends on what the process allocated and freed before: glibc hands large blocks out
+// as new mappings until a large one has been freed. To compare builds, fix its
+// thresholds for both, e.g.
+//   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456
+#include "UserFolders.h"
+#include "VesperonProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    enum Kind { wav, rf64, aiff, flac };
+
+    const char* extension (int kind) { return kind == aiff ? ".aiff" : kind == flac ? ".flac" : ".wav"; }
+
+    // Frames of a tone on every channel, the first of them loud enough to be kept.
+    juce::AudioBuffer<float> tone (int channels, int frames, double rate)
+    {
+        juce::AudioBuffer<float> buffer (channels, frames);
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                buffer.setSample (c, i, 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (300.0 + 50.0 * c) * i / rate)));
+
+        return buffer;
+    }
+
+    bool write (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits)
+    {
+        file.deleteFile();
+        std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
+
+        if (out == nullptr)
+            return false;
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), rate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        out.release();
+        return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+
+    // A 10 s phrase of stereo 48 kHz, 24 bits, in the kind's container (an RF64 file that
+    // small is written as a plain WAV file).
+    bool writeSoundFile (int kind, const juce::File& file)
+    {
+        const auto sound = tone (2, 480000, 48000.0);
+        juce::WavAudioFormat wavFormat;
+        juce::AiffAudioFormat aiffFormat;
+        juce::FlacAudioFormat flacFormat;
+        juce::AudioFormat& format = kind == aiff ? static_cast<juce::AudioFormat&> (aiffFormat)
+                                  : kind == flac ? static_cast<juce::AudioFormat&> (flacFormat)
+                                                 : static_cast<juce::AudioFormat&> (wavFormat);
+        return write (format, file, sound, 48000.0, 24);
+    }
+
+    // About 100 kB that claim gigabytes: 64 channels of 32 bits at 768 kHz whose sound
+    // claims 4 GB. A FLAC file has at most 8 channels, the framework writes them with
+    // 24 bits and at no more than 384 kHz: its stream information is made to say 768 kHz
+    // and 2^32 - 1 frames. The frames present are a tone.
+    bool writeClaimingFile (int kind, const juce::File& file)
+    {
+        if (kind == flac)
+        {
+            juce::FlacAudioFormat format;
+
+            if (! write (format, file, tone (8, 38400, 768000.0), 384000.0, 24))
+                return false;
+
+            // In the stream information, the rate is the 20 bits from byte 18 on, the total
+            // of frames the low four bits of byte 21 and the four bytes after it.
+            juce::MemoryBlock content;
+
+            if (! file.loadFileAsData (content) || content.getSize() < 26)
+                return false;
+
+            auto* bytes = static_cast<juce::uint8*> (content.getData());
+            bytes[18] = 0xbb;
+            bytes[19] = 0x80;
+            bytes[20] = static_cast<juce::uint8> (bytes[20] & 0x0f);
+            bytes[21] = static_cast<juce::uint8> (bytes[21] & 0xf0);
+            bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0xff;
+            return file.replaceWithData (content.getData(), content.getSize());
+        }
+
+        constexpr int channels = 64, frames = 390, rate = 768000;
+        const auto sound = tone (channels, frames, rate);
+        juce::MemoryOutputStream samples;
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto v = static_cast<int> (sound.getSample (c, i) * 2147483647.0f);
+                kind == aiff ? samples.writeIntBigEndian (v) : samples.writeInt (v);
+            }
+
+        juce::MemoryOutputStream out;
+
+        if (kind == aiff)
+        {
+            out.write ("FORM", 4);
+            out.writeIntBigEndian (0x7fffffff);   // the reader takes a negative length as none
+            out.write ("AIFFCOMM", 8);
+            out.writeIntBigEndian (18);
+            out.writeShortBigEndian (channels);
+            out.writeIntBigEndian (0x7fffffff);
+            out.writeShortBigEndian (32);
+            out.write ("\x40\x12\xbb\x80\x00\x00\x00\x00\x00\x00", 10);   // 768 kHz as an 80-bit float
+            out.write ("SSND", 4);
+            out.writeIntBigEndian (static_cast<int> (0xfffffff0u));
+            out.writeInt64 (0);   // offset and block size
+        }
+        else
+        {
+            out.write (kind == rf64 ? "RF64" : "RIFF", 4);
+            out.writeInt (-1);
+            out.write ("WAVE", 4);
+
+            if (kind == rf64)
+            {
+                out.write ("ds64", 4);
+                out.writeInt (28);
+                out.writeInt64 (0x100000100ll);   // the outer length, the data's, frames
+                out.writeInt64 (0x100000000ll);
+                out.writeInt64 (0x100000000ll / (channels * 4));
+                out.writeInt (0);
+            }
+
+            out.write ("fmt ", 4);
+            out.writeInt (16);
+            out.writeShort (1);
+            out.writeShort (channels);
+            out.writeInt (rate);
+            out.writeInt (rate * channels * 4);
+            out.writeShort (channels * 4);
+            out.writeShort (32);
+            out.write ("data", 4);
+            out.writeInt (kind == rf64 ? -1 : static_cast<int> (0xfffffff0u));
+        }
+
+        out << samples.getMemoryBlock();
+        return file.replaceWithData (out.getData(), out.getDataSize());
+    }
+
+    // Every load starts a render, which would run beside the next load and slow it
+    // down by how much its take holds: each is let finish, untimed.
+    void letTheRenderFinish (vesperon::VesperonProcessor& p)
+    {
+        const auto id = [&p] { const auto r = p.getCurrentResult(); return r != nullptr ? r->renderId : 0; };
+        const int before = id();
+
+        for (int i = 0; i < 30000 && p.getTake() != nullptr && id() == before; ++i)
+        {
+            p.timerCallback();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    // Each iteration loads the file that claims gigabytes and then a sound 10 s file of
+    // the same kind, so the ratio compares them under the same load of the machine.
+    void claimedGigabytesAgainstTenSeconds (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI runtime;
+        const int kind = static_cast<int> (state.range (0));
+        const auto root = juce::File::createTempFile ("vesperon-bench");
+        vesperon::platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
+        const auto claiming = root.getChildFile (juce::String ("claiming") + extension (kind));
+        const auto sound = root.getChildFile (juce::String ("sound") + extension (kind));
+
+        {
+            vesperon::VesperonProcessor p;
+
+            if (! root.createDirectory() || ! writeClaimingFile (kind, claiming) || ! writeSoundFile (kind, sound))
+                state.SkipWithError ("the files could not be written");
+
+            std::chrono::nanoseconds claimingTime {}, soundTime {};
+            int claimingFrames = 0;
+
+            for (auto _ : state)
+            {
+                const auto t0 = std::chrono::steady_clock::now();
+                const bool claimingLoaded = p.loadPhraseFile (claiming);
+                const auto take = p.getTake();
+                claimingFrames = claimingLoaded && take != nullptr ? take->buffer.getNumSamples() : 0;
+                const auto t1 = std::chrono::steady_clock::now();
+                letTheRenderFinish (p);
+                const auto t2 = std::chrono::steady_clock::now();
+                const bool soundLoaded = p.loadPhraseFile (sound);
+                const auto t3 = std::chrono::steady_clock::now();
+                letTheRenderFinish (p);
+
+                if (! soundLoaded)
+                    state.SkipWithError ("the sound file did not load");
+
+                claimingTime += t1 - t0;
+                soundTime += t3 - t2;
+                state.SetIterationTime (std::chrono::duration<double> (t1 - t0).count());
+            }
+
+            const auto iterations = static_cast<double> (std::max<benchmark::IterationCount> (state.iterations(), 1));
+            state.counters["ratio"] = static_cast<double> (claimingTime.count()) / static_cast<double> (std::max<long long> (soundTime.count(), 1));
+            state.counters["claiming_ms"] = static_cast<double> (claimingTime.count()) / iterations / 1.0e6;
+            state.counters["sound_ms"] = static_cast<double> (soundTime.count()) / iterations / 1.0e6;
+            state.counters["frames_loaded"] = claimingFrames;
+            state.counters["file_kB"] = static_cast<double> (claiming.getSize()) / 1000.0;
+        }
+
+        vesperon::platform::setUserFolderOverrides ({}, {});
+        root.deleteRecursively();
+    }
+} // namespace
+
+// 0 WAV, 1 RF64, 2 AIFF, 3 FLAC; the time is the load of the file claiming gigabytes.
+// A fixed count of iterations: the renders waited for take far longer than the loads.
+BENCHMARK (claimedGigabytesAgainstTenSeconds)->DenseRange (0, 3)->Iterations (5)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+BENCHMARK_MAIN();
