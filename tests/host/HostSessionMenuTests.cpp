@@ -4,7 +4,6 @@
 #include "HostedEditor.h"
 #include "PluginWindows.h"
 
-#include <atomic>
 #include <cstdlib>
 
 using namespace vesperon;
@@ -16,19 +15,6 @@ namespace
 namespace x11 = test::x11;
 
 const juce::File pictureFolder { VESPERON_HOST_PICTURES_DIR };
-
-struct ProjectChangedNotices : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-
-    std::atomic<int> count { 0 };
-};
 
 using HostSessionMenu = HostedEditorTest;
 }

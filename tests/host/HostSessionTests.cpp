@@ -12,20 +12,6 @@ namespace vesperon::hosttest
 namespace
 {
 
-// Heard on whatever thread the plug-in's message thread is.
-struct ProjectChangedNotices : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-
-    std::atomic<int> count { 0 };
-};
-
 // A transport with a position in every block, as Ardour 7 gives one.
 struct Transport : juce::AudioPlayHead
 {

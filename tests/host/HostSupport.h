@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -97,6 +98,22 @@ inline juce::ValueTree takeTree (int frames, double sampleRate, const std::funct
     take.setProperty ("pcm16", pcm.toBase64Encoding(), nullptr);
     return take;
 }
+
+// How often the hosted plug-in told the host its project changed: the VST 3 "dirty"
+// signal (IComponentHandler2::setDirty), which JUCE's hosting hands to its listeners
+// as a non-parameter state change, on whatever thread the plug-in's message thread is.
+struct ProjectChangedNotices : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++count;
+    }
+
+    std::atomic<int> count { 0 };
+};
 
 // Instances of the bundle, with the plug-in's user folders under a throw-away home.
 class HostTest : public ::testing::Test

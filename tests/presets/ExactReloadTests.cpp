@@ -37,13 +37,6 @@ protected:
         for (int r = 0; r < numParameterSpecs; ++r)
             parameterAt (r).setValueNotifyingHost (random.nextFloat());
     }
-
-    juce::MemoryBlock stateOf() const
-    {
-        juce::MemoryBlock block;
-        processor->getStateInformation (block);
-        return block;
-    }
 };
 
 TEST_F (ExactReload, EveryLoadPutsEveryParameterBackOnItsStoredValue)

@@ -111,6 +111,18 @@ private:
     const int watch;
 };
 
+inline juce::MemoryBlock stateOf (VesperonProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+inline void load (VesperonProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
 // A processor whose user folders live in a fresh temporary folder.
 class ProcessorTest : public ::testing::Test
 {
@@ -136,6 +148,11 @@ protected:
     }
 
     PresetManager& presets() { return *processor->presetManager; }
+
+    juce::MemoryBlock stateOf() const { return test::stateOf (*processor); }
+    void load (const juce::MemoryBlock& block) const { test::load (*processor, block); }
+    static juce::MemoryBlock stateOf (VesperonProcessor& p) { return test::stateOf (p); }
+    static void load (VesperonProcessor& p, const juce::MemoryBlock& block) { test::load (p, block); }
 
     float value (int row) const
     {

@@ -30,18 +30,6 @@ juce::MemoryBlock container (const juce::String& xmlText)
     return block;
 }
 
-juce::MemoryBlock stateOf (VesperonProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void load (VesperonProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 std::shared_ptr<dsp::Take> makeTake (std::initializer_list<float> left, std::initializer_list<float> right, double rate = 44100.0)
 {
     auto take = dsp::makeSharedTake();

@@ -108,18 +108,6 @@ protected:
         return take;
     }
 
-    juce::MemoryBlock stateOf() const
-    {
-        juce::MemoryBlock block;
-        processor->getStateInformation (block);
-        return block;
-    }
-
-    void load (const juce::MemoryBlock& block) const
-    {
-        processor->setStateInformation (block.getData(), (int) block.getSize());
-    }
-
     StateNotices notices;
 };
 

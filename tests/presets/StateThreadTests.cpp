@@ -15,21 +15,7 @@ namespace vesperon::test
 namespace
 {
 
-class StateThreads : public ProcessorTest
-{
-protected:
-    juce::MemoryBlock stateOf() const
-    {
-        juce::MemoryBlock block;
-        processor->getStateInformation (block);
-        return block;
-    }
-
-    void load (const juce::MemoryBlock& block) const
-    {
-        processor->setStateInformation (block.getData(), (int) block.getSize());
-    }
-};
+using StateThreads = ProcessorTest;
 
 TEST_F (StateThreads, HostLoadsAndAutomationAgainstTheMessageLoop)
 {

@@ -14,6 +14,9 @@
 
 #include <X11/Xlib.h>
 
+// After the test framework: Xlib defines macros (None, Bool) that it also uses as names.
+#include "SdkTestSupport.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -82,71 +85,6 @@ bool serveUntilShown (RecordingRunLoop& runLoop, const HostWindow& window)
     serveTurns (runLoop, 20);
     return true;
 }
-
-// Hosts keep an X error handler of their own, and here it matters: on a server with
-// no window manager the plug-in's toolkit finds some atoms missing and sets window
-// properties with the zero atom, and Xlib's default handler would end the process on
-// the error.
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// An X connection of the host's own, with the host's error handler installed. Xvfb
-// resets when its last client leaves and refuses connections meanwhile, as it may
-// between two cases in one run: the connection is tried again for a while.
-using DisplayConnection = std::unique_ptr<Display, int (*) (Display*)>;
-
-DisplayConnection connectToDisplay()
-{
-    XSetErrorHandler (ignoreXError);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    Display* display = XOpenDisplay (nullptr);
-
-    while (display == nullptr && std::chrono::steady_clock::now() < giveUp)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        display = XOpenDisplay (nullptr);
-    }
-
-    return { display, XCloseDisplay };
-}
-
-// A throw-away home for the plug-in's settings file while the case runs, so that the
-// editor opens at the display's default size rather than at one a run before left.
-class ScratchHome
-{
-public:
-    ScratchHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vesperon-sdk-host-XXXXXX").string();
-
-        if (::mkdtemp (pattern.data()) != nullptr)
-            folder = pattern;
-
-        if (const char* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        ::setenv ("HOME", folder.c_str(), 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~ScratchHome()
-    {
-        if (previousHome.has_value())
-            ::setenv ("HOME", previousHome->c_str(), 1);
-
-        std::error_code ignored;
-        std::filesystem::remove_all (folder, ignored);
-    }
-
-    ScratchHome (const ScratchHome&) = delete;
-    ScratchHome& operator= (const ScratchHome&) = delete;
-
-private:
-    std::string folder;
-    std::optional<std::string> previousHome;
-};
 
 // Makes the instance's editor view, embeds it in the window through the frame, as a
 // Linux host does, and serves the run loop until it shows; null, with the failure

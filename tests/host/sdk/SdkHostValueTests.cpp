@@ -11,6 +11,9 @@
 
 #include <X11/Xlib.h>
 
+// After the test framework: Xlib defines macros (None, Bool) that it also uses as names.
+#include "SdkTestSupport.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -30,61 +33,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double pi = 3.14159265358979323846;
-
-// A throw-away home for as long as it lives, made before the module loads: the
-// plug-in's folders and its editor settings lie under it, so the editor opens at
-// scale 1 in its first skin whatever the user running the tests chose.
-class ScratchHome
-{
-public:
-    ScratchHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vesperon-sdk-values-XXXXXX").string();
-
-        if (::mkdtemp (pattern.data()) != nullptr)
-        {
-            folder = pattern;
-            ::setenv ("HOME", folder.c_str(), 1);
-            ::unsetenv ("XDG_CONFIG_HOME");
-        }
-    }
-
-    ~ScratchHome()
-    {
-        if (! folder.empty())
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all (folder, ignored);
-        }
-    }
-
-    bool made() const { return ! folder.empty(); }
-
-private:
-    std::string folder;
-};
-
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// The host's X connection with its own error handler (see the editor close tests),
-// tried again while Xvfb may still be resetting from an earlier case.
-std::unique_ptr<Display, int (*) (Display*)> connectToDisplay()
-{
-    XSetErrorHandler (ignoreXError);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    Display* display = XOpenDisplay (nullptr);
-
-    while (display == nullptr && std::chrono::steady_clock::now() < giveUp)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        display = XOpenDisplay (nullptr);
-    }
-
-    return { display, XCloseDisplay };
-}
 
 // Serves the run loop for about the given time: long enough for the editor's frames
 // (30 a second) to tick and paint. Only a pace, never a measure.
@@ -189,7 +137,7 @@ protected:
     }
 
     const ScratchHome home;
-    const std::unique_ptr<Display, int (*) (Display*)> connection = connectToDisplay();
+    const DisplayConnection connection = connectToDisplay();
     Display* const display = connection.get();
     RecordingRunLoop runLoop;
     HostApplication host;
