@@ -51,24 +51,6 @@ void close (Steinberg::IPlugView& view, CloseOrder order)
     }
 }
 
-// Serves the run loop until the condition holds; false when it still does not after a
-// minute, a watchdog for a hang (or a frozen editor), never a measure of speed.
-template <typename Condition>
-bool serveUntil (RecordingRunLoop& runLoop, Condition&& condition)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-
-        runLoop.serve (10);
-    }
-
-    return true;
-}
-
 void serveTurns (RecordingRunLoop& runLoop, int turns)
 {
     for (int turn = 0; turn < turns; ++turn)

@@ -164,13 +164,7 @@ TEST_F (SdkHostValues, ValuesNotFiniteOrOutOfRangeReachNeitherTheEditorNorTheSta
     view->setFrame (&frame);
     ASSERT_EQ (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID), kResultTrue);
 
-    const auto watchdog = std::chrono::steady_clock::now() + std::chrono::minutes (2);
-
-    while (! window.showsAChildWindow())
-    {
-        ASSERT_LT (std::chrono::steady_clock::now(), watchdog) << "the editor never showed";
-        runLoop.serve (10);
-    }
+    ASSERT_TRUE (serveUntil (runLoop, [&] { return window.showsAChildWindow(); })) << "the editor never showed";
 
     serveFor (runLoop, 300);
 
@@ -202,12 +196,17 @@ TEST_F (SdkHostValues, ValuesNotFiniteOrOutOfRangeReachNeitherTheEditorNorTheSta
     for (int b = 0; b < 4; ++b)
         ASSERT_TRUE (processing.process (silence, false));
 
-    while (shareChangedIn (statusView, window.picture(), size.getWidth(), hint (30), hint (271), hint (400), hint (285)) < 0.01)
+    bool processed = true;
+    const bool rendered = serveUntil (runLoop, [&]
     {
-        ASSERT_LT (std::chrono::steady_clock::now(), watchdog) << "the display never showed a render";
-        ASSERT_TRUE (processing.process (silence, false));
-        serveFor (runLoop, 50);
-    }
+        if (shareChangedIn (statusView, window.picture(), size.getWidth(), hint (30), hint (271), hint (400), hint (285)) >= 0.01)
+            return true;
+
+        processed = processed && processing.process (silence, false);
+        return ! processed;
+    });
+    ASSERT_TRUE (processed);
+    ASSERT_TRUE (rendered) << "the display never showed a render";
 
     const auto parameters = hostParameters (controller);
     ASSERT_EQ (parameters.size(), 38u) << "36 of the plug-in's own, \"Bypass\" and \"Program\"";

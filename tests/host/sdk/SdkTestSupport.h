@@ -1,7 +1,9 @@
 #pragma once
 
-// What the SDK host's cases share beyond the host itself: the host's own X connection
-// and a throw-away home for the plug-in's files.
+// What the SDK host's cases share beyond the host itself: the host's own X connection,
+// a throw-away home for the plug-in's files, and serving the run loop until a condition holds.
+#include "SdkHost.h"
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -88,5 +90,23 @@ private:
     std::string folder;
     std::optional<std::string> previousHome;
 };
+
+// Serves the run loop until the condition holds; false when it still does not after a
+// minute, a watchdog for a hang (or a frozen editor), never a measure of speed.
+template <typename Condition>
+inline bool serveUntil (RecordingRunLoop& runLoop, Condition&& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+
+        runLoop.serve (10);
+    }
+
+    return true;
+}
 
 } // namespace vesperon::sdkhost
