@@ -6,8 +6,8 @@ namespace vesperon::ui
 class PhraseFileBrowser::Browser : public juce::FileBrowserComponent
 {
 public:
-    Browser (int browserFlags, const juce::FileFilter* filter)
-        : FileBrowserComponent (browserFlags, juce::File(), filter, nullptr)
+    Browser (int browserFlags, const juce::FileFilter* shownFiles)
+        : FileBrowserComponent (browserFlags, juce::File(), shownFiles, nullptr)
     {
         addMouseListener (&releases, true);
     }
