@@ -139,15 +139,20 @@ TEST_F (HostWindowTest, OpensAtTheScaleRuleIsDrivenByPointerAndKeysAndReopensAtI
 
         // What the X server shows: the canvas colour in a corner, something else in the
         // display and on the cards.
-        const auto grab = pictureFolder.getChildFile ("host-editor-open.png");
-        ASSERT_TRUE (x11::grabWindow (window.windowId(), grab));
-        const auto image = juce::ImageFileFormat::loadFrom (grab);
+        const auto px = [s] (const juce::Image& image, float x, float y)
+        {
+            return image.getPixelAt (juce::roundToInt (x * s), juce::roundToInt (y * s));
+        };
+        const auto cardsShown = [&] (const juce::Image& image)
+        {
+            return px (image, 500.0f, 20.0f) != px (image, 8.0f, 500.0f) && px (image, 924.0f, 271.0f) != px (image, 924.0f, 240.0f);
+        };
+        const auto image = x11::grabWhen (window.windowId(), pictureFolder.getChildFile ("host-editor-open.png"), cardsShown);
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), window.editor->getWidth());
         EXPECT_EQ (image.getHeight(), window.editor->getHeight());
-        const auto px = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * s), juce::roundToInt (y * s)); };
-        EXPECT_NE (px (500.0f, 20.0f), px (8.0f, 500.0f)) << "the top bar's card";
-        EXPECT_NE (px (924.0f, 271.0f), px (924.0f, 240.0f)) << "the + PHRASE button over the display";
+        EXPECT_NE (px (image, 500.0f, 20.0f), px (image, 8.0f, 500.0f)) << "the top bar's card";
+        EXPECT_NE (px (image, 924.0f, 271.0f), px (image, 924.0f, 240.0f)) << "the + PHRASE button over the display";
 
         // A real click on "+ PHRASE" switches the drag mode.
         ASSERT_EQ (dragMode (*instance), "swell");

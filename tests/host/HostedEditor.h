@@ -53,12 +53,27 @@ public:
         editor.reset();
     }
 
-    // Pumps until the editor shows, then lets the window settle.
+    // Pumps until the editor shows and the server holds its first paint (a window is
+    // mapped before it is painted: until then it is one flat colour), then lets the
+    // window settle.
     bool waitUntilShowing()
     {
         const bool showing = editor != nullptr && pumpUntil ([this] { return editor->isShowing(); }, 10000);
+        const auto painted = [] (const juce::Image& picture)
+        {
+            const auto corner = picture.getPixelAt (0, 0);
+
+            for (int y = 0; y < picture.getHeight(); y += 16)
+                for (int x = 0; x < picture.getWidth(); x += 16)
+                    if (picture.getPixelAt (x, y) != corner)
+                        return true;
+
+            return false;
+        };
+        const juce::TemporaryFile grab (".png");
+        const auto picture = showing ? test::x11::grabWhen (windowId(), grab.getFile(), painted) : juce::Image();
         test::pumpFor (500);
-        return showing;
+        return picture.isValid() && painted (picture);
     }
 
     // The screen point of a point of the editor.

@@ -8,7 +8,11 @@
 //
 // Coordinates are screen pixels. Each call runs the tool to completion; the caller
 // pumps its message loop afterwards so that its windows see the events.
-#include <juce_core/juce_core.h>
+#include "MessageLoop.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
 
 namespace vesperon::test::x11
 {
@@ -149,6 +153,28 @@ inline bool grabScreenArea (juce::Rectangle<int> area, const juce::File& png)
     return runTool ({ "/usr/bin/python3", supportFolder().getChildFile ("grab_screen.py").getFullPathName(),
                       png.getFullPathName(), "area", juce::String (area.getX()), juce::String (area.getY()),
                       juce::String (area.getWidth()), juce::String (area.getHeight()) }).ok;
+}
+
+// Grabs the window until its picture shows what `shown` looks for, or the bound
+// passes: a window is mapped before it is painted, and a busy machine paints late.
+// Returns the last picture grabbed (invalid when no grab worked).
+inline juce::Image grabWhen (juce::uint64 window, const juce::File& png,
+                             const std::function<bool (const juce::Image&)>& shown, int boundMs = 15000)
+{
+    juce::Image picture;
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (boundMs);
+
+    for (;;)
+    {
+        if (grabWindow (window, png))
+            picture = juce::ImageFileFormat::loadFrom (png);
+
+        if ((picture.isValid() && shown (picture)) || juce::Time::getMillisecondCounter() >= deadline)
+            return picture;
+
+        const auto next = juce::Time::getMillisecondCounter() + 100;
+        pumpUntil ([next] { return juce::Time::getMillisecondCounter() >= next; }, 1000);
+    }
 }
 
 } // namespace vesperon::test::x11

@@ -205,13 +205,13 @@ TEST_F (TopBarWindow, PresetBrowserSaveDeleteAndSkinThroughThePointerAndKeys)
                          pictureFolder.getChildFile ("main-menu-open.png"));
     ASSERT_TRUE (clickEntry (*menuWindows()[1], 7));
     ASSERT_TRUE (test::pumpUntil ([] { return ui::currentSkin == 6; }, 10000));
-    settle (300);
-
-    const auto grab = pictureFolder.getChildFile ("editor-after-skin-choice.png");
-    ASSERT_TRUE (x11::grabWindow (window->windowId(), grab));
-    const auto image = juce::ImageFileFormat::loadFrom (grab);
-    ASSERT_TRUE (image.isValid());
     const auto daylight = ui::skinPalette (6).canvas;
+    const auto image = x11::grabWhen (window->windowId(), pictureFolder.getChildFile ("editor-after-skin-choice.png"),
+                                      [daylight] (const juce::Image& picture)
+                                      {
+                                          return test::colourDistance (picture.getPixelAt (8, 500), daylight) <= 24;
+                                      });
+    ASSERT_TRUE (image.isValid());
     EXPECT_LE (test::colourDistance (image.getPixelAt (8, 500), daylight), 24) << image.getPixelAt (8, 500).toDisplayString (true);
 
     // The next editor opens in it.
