@@ -337,17 +337,24 @@ TEST_F (HostTopBar, FocusBracketsFollowTheClickedButtonUnderAWindowManager)
     }
 
     ASSERT_TRUE (x11::movePointer (window->at (canvasMargin)));
-    test::pumpFor (600);   // every fade is long over
-    const auto after = picture ("host-focus-after-seven-clicks.png");
+
+    // A bracket corner drawn differs from the bare one by about 200 in a channel. The
+    // fades last well under a second; a busy machine may show their end late.
+    const auto litOn = [&] (const juce::Image& after)
+    {
+        juce::StringArray lit;
+
+        for (const auto& button : focusButtons)
+            if (bracketStrength (after, before, button.glass) > 60)
+                lit.add (button.name);
+
+        return lit;
+    };
+    const auto settled = [&] (const juce::Image& after) { return litOn (after).isEmpty() || litOn (after) == juce::StringArray { "loop" }; };
+    test::pumpFor (600);
+    const auto after = x11::grabWhen (window->windowId(), pictureFolder.getChildFile ("host-focus-after-seven-clicks.png"), settled, 5000);
     ASSERT_TRUE (after.isValid());
-
-    // A bracket corner drawn differs from the bare one by about 200 in a channel.
-    juce::StringArray lit;
-
-    for (const auto& button : focusButtons)
-        if (bracketStrength (after, before, button.glass) > 60)
-            lit.add (button.name);
-
+    const auto lit = litOn (after);
     EXPECT_TRUE (lit.isEmpty() || lit == juce::StringArray { "loop" }) << "brackets on " << lit.joinIntoString (", ");
 }
 
