@@ -185,6 +185,9 @@ void ParameterState::flushPendingValues()
 
         if (record)
             undoManager->perform (new ValueEdit (*this, r, before, plain, true));
+
+        if (byUser && stored != nullptr && onUserValueChanged)
+            onUserValueChanged (r);
     }
 }
 
@@ -232,8 +235,16 @@ void ParameterState::applyValue (int r, float plainValue)
     // from the value this step left.
     auto child = state.getChildWithProperty (idProperty, parameter->paramID);
 
-    if (child.isValid())
-        writeValue (child, plainValues[(size_t) r]->load());
+    if (! child.isValid())
+        return;
+
+    const auto* stored = child.getPropertyPointer (valueProperty);
+    const float plain = plainValues[(size_t) r]->load();
+    const bool moved = stored == nullptr || ! sameValue ((float) *stored, plain);
+    writeValue (child, plain);
+
+    if (moved && onUserValueChanged)
+        onUserValueChanged (r);
 }
 
 void ParameterState::beginTransaction (const juce::String& name)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace vesperon
@@ -50,6 +51,12 @@ public:
 
     // Marks of user edits not yet flushed belong to a history that was just cleared.
     void forgetPendingEdits() noexcept;
+
+    // Called with the lock held when a value the user made reaches the tree, or undo or
+    // redo sets one; a value that ends where it was is not reported. The host learns
+    // of its automatable parameters' edits through their gestures, but a host need not
+    // count an edit of one it may not automate as a change of its project.
+    std::function<void (int row)> onUserValueChanged;
 
     // The undo manager's own calls, after the pending values are in: edits made before
     // a new transaction is named stay in the one they were made in.

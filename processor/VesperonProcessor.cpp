@@ -50,6 +50,15 @@ VesperonProcessor::VesperonProcessor()
       // The lock is a later member: the parameter state only keeps the reference.
       parameters (*this, &undoManager, "PARAMETERS", createParameterLayout(), messageStateLock)
 {
+    // "Capture" is the one parameter a host may not automate, and a host need not count
+    // its edits as changes of the project (Ardour does not): switched off after a save,
+    // it came back on with the project, and the next roll replaced the take kept.
+    parameters.onUserValueChanged = [this] (int r)
+    {
+        if (r == row::captureOn)
+            noteSavedStateChanged();
+    };
+
     createPresetManager();
     renderWorker.startThread();
 

@@ -216,12 +216,13 @@ public:
 private:
     juce::CriticalSection messageStateLock;
 
-    // What the saved state holds beyond the parameters (the host hears of those itself)
-    // changed by the user's hand or by the plug-in: the take, the module order, the drag
-    // mode, the compare slots, the preset, the loop switch. The next tick tells the
-    // host, on the message thread, so that it knows the project has changed. A change a
-    // host call makes (a state load, a program change) is the host's own and is not
-    // reported: a project would show as modified the moment it was opened.
+    // What the saved state holds beyond the automatable parameters (the host hears of
+    // those itself) changed by the user's hand or by the plug-in: the take, "Capture",
+    // the module order, the drag mode, the compare slots, the preset, the loop switch.
+    // The next tick tells the host, on the message thread, so that it knows the project
+    // has changed. A change a host call makes (a state load, a program change, a set of
+    // a parameter) is the host's own and is not reported: a project would show as
+    // modified the moment it was opened.
     std::atomic<bool> savedStateChanged { false };
     int hostCallDepth = 0;   // under messageStateLock
     void noteSavedStateChanged();

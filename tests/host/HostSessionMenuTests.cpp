@@ -1,6 +1,7 @@
 // A phrase file loaded and the take cleared from the main menu of the built bundle's
-// editor, in a real window under Xvfb: each marks the host's project as modified, as
-// the VST 3 "dirty" signal that JUCE's hosting hands to its listeners.
+// editor, and CAPTURE switched, in a real window under Xvfb: each marks the host's
+// project as modified, as the VST 3 "dirty" signal that JUCE's hosting hands to its
+// listeners.
 #include "HostedEditor.h"
 #include "PluginWindows.h"
 
@@ -65,5 +66,39 @@ TEST_F (HostSessionMenu, FileLoadedAndTakeClearedMarkTheProjectModified)
 
     test::pumpFor (500);
     EXPECT_EQ (notices.count.load(), 2);
+    instance->removeListener (&notices);
+}
+
+// "Capture" is the one parameter a host may not automate, so a host need not count its
+// edits as changes of the project: the click tells the host itself. The host's own set
+// of it is the host's, and tells it nothing.
+TEST_F (HostSessionMenu, CaptureSwitchedInTheEditorMarksTheProjectModifiedAndTheHostsOwnSetDoesNot)
+{
+    auto* capture = instance->getParameters()[0];
+    ASSERT_EQ (capture->getName (64), "Capture");
+    ASSERT_GE (capture->getValue(), 0.5f);
+    const auto storedCapture = [this]
+    {
+        return sessionOf (stateOf (*instance)).getChildWithName ("PARAMETERS")
+                   .getChildWithProperty ("id", "captureOn").getProperty ("value").toString().getFloatValue();
+    };
+
+    ProjectChangedNotices notices;
+    instance->addListener (&notices);
+    openEditor();
+    test::pumpFor (1000);
+    EXPECT_EQ (notices.count.load(), 0) << "opening the editor changes nothing";
+
+    // CAPTURE, the first control of the transport row.
+    ASSERT_TRUE (x11::click (window->at ({ 71, 325 })));
+    ASSERT_TRUE (pumpUntil ([&] { return storedCapture() < 0.5f; }, 5000)) << "the click never switched Capture off";
+    EXPECT_TRUE (pumpUntil ([&] { return notices.count.load() > 0; }, 5000)) << "the host never heard of CAPTURE switched off";
+    test::pumpFor (500);
+    EXPECT_EQ (notices.count.load(), 1);
+
+    capture->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return storedCapture() >= 0.5f; }, 5000)) << "the host's set never reached the plug-in";
+    test::pumpFor (1000);
+    EXPECT_EQ (notices.count.load(), 1) << "the host's own set of Capture";
     instance->removeListener (&notices);
 }

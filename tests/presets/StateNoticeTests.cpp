@@ -87,6 +87,16 @@ protected:
         processor->setPlayHead (nullptr);
     }
 
+    // A click on CAPTURE: the editor names the step and makes it one gesture.
+    void clickCapture (float value)
+    {
+        processor->parameters.beginTransaction ("Capture");
+        auto* capture = processor->parameters.getParameter (getParameterSpec (row::captureOn).id);
+        capture->beginChangeGesture();
+        capture->setValueNotifyingHost (value);
+        capture->endChangeGesture();
+    }
+
     juce::File phraseFile()
     {
         const auto file = root.getChildFile ("phrase.wav");
@@ -143,6 +153,10 @@ TEST_F (StateNotice, EachChangeOfTheUsersTellsTheHostOnceOnTheMessageThread)
         { "ROLL", [&] { presets().randomise(); } },
         { "the saved preset loaded", [&] { EXPECT_TRUE (presets().loadUserPreset ("Mine")); } },
         { "the next preset", [&] { presets().loadNext(); } },
+        // The host may not automate "Capture", and need not count its edits.
+        { "CAPTURE switched off", [&] { clickCapture (0.0f); } },
+        { "the switch undone", [&] { EXPECT_TRUE (processor->parameters.undo()); } },
+        { "the switch redone", [&] { EXPECT_TRUE (processor->parameters.redo()); } },
     };
 
     for (const auto& c : cases)
@@ -182,6 +196,8 @@ TEST_F (StateNotice, HostCallsAndWritesThatChangeNothingTellNothing)
         { "the state saved", [&] { stateOf(); } },
         { "playback prepared", [&] { processor->prepareToPlay (44100.0, 256); } },
         { "a parameter automated", [&] { set (row::shape, 44.0f); } },
+        { "Capture set by the host", [&] { set (row::captureOn, 0.0f); } },
+        { "CAPTURE set to the value it has", [&] { clickCapture (0.0f); } },
         { "the order it has", [&] { processor->setModuleOrder (processor->getModuleOrder()); } },
         { "the drag mode it has", [&] { processor->setDragMode (processor->dragsSwellAndPhrase()); } },
         { "the loop it has", [&] { processor->setPreviewLoop (processor->previewLoop.load()); } },
