@@ -1,7 +1,5 @@
 #include "PhraseFileScreen.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -190,54 +188,6 @@ namespace
 
         return std::make_unique<juce::BufferedInputStream> (in.release(), bufferBytes, true);
     }
-
-    // Where the frame totals of a FLAC file's stream information lie, as the decoder
-    // finds it: after any ID3v2 tags, behind "fLaC", in one of the metadata blocks that
-    // follow. Empty when the stream does not begin so.
-    Patches flacTotalsAsZero (juce::InputStream& in)
-    {
-        const int64_t size = in.getTotalLength();
-        uint8_t head[10] {};
-        int64_t position = 0;
-
-        while (in.setPosition (position) && in.read (head, 10) == 10 && std::memcmp (head, "ID3", 3) == 0)
-            position += 10 + ((head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 | (head[9] & 0x7f));
-
-        if (! in.setPosition (position) || in.read (head, 4) != 4 || std::memcmp (head, "fLaC", 4) != 0)
-            return {};
-
-        Patches patches;
-        size_t informations = 0;
-        bool last = false;
-
-        for (position += 4; ! last && position + 4 <= size;)
-        {
-            uint8_t block[4 + 18] {};
-
-            if (! in.setPosition (position) || in.read (block, sizeof (block)) < 4)
-                break;
-
-            last = (block[0] & 0x80) != 0;
-            const int64_t length = block[1] << 16 | block[2] << 8 | block[3];
-
-            // The total is the low four bits of the information's byte 13 and the four
-            // bytes after it. A stream has one stream information; the list of those
-            // shown without a total is bounded as the list of hidden chunks is.
-            if ((block[0] & 0x7f) == 0)
-            {
-                if (++informations > mostHiddenChunks)
-                    return {};
-
-                const char zeros[4] {};
-                patches.emplace_back (position + 4 + 13, static_cast<uint8_t> (block[4 + 13] & 0xf0));
-                showAs (patches, position + 4 + 14, zeros, 4);
-            }
-
-            position += 4 + length;
-        }
-
-        return patches;
-    }
 } // namespace
 
 PhraseFileStream openPhraseFileStream (const juce::File& file)
@@ -258,29 +208,6 @@ PhraseFileStream openPhraseFileStream (const juce::File& file)
         return {};
 
     return { shown (std::move (in), std::move (layout.patches)), layout.soundBytes };
-}
-
-juce::int64 countFlacFrames (const juce::File& file)
-{
-    std::unique_ptr<juce::InputStream> in (file.createInputStream());
-
-    if (in == nullptr)
-        return -1;
-
-    Patches patches;
-
-    {
-        juce::BufferedInputStream walked (*in, bufferBytes);
-        patches = flacTotalsAsZero (walked);
-    }
-
-    if (patches.empty() || ! in->setPosition (0))
-        return -1;
-
-    // With no total to go by, the reader decodes the stream to its end to count them.
-    juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (shown (std::move (in), std::move (patches)).release(), true));
-    return reader != nullptr ? reader->lengthInSamples : -1;
 }
 
 } // namespace vesperon

@@ -42,9 +42,4 @@ struct PhraseFileStream
 
 PhraseFileStream openPhraseFileStream (const juce::File& file);
 
-// The frames a FLAC file really holds, whatever its stream information claims: the
-// framework's reader shown no total decodes the whole stream to count them. -1 when
-// the stream does not begin as the decoder expects it to.
-juce::int64 countFlacFrames (const juce::File& file);
-
 } // namespace vesperon

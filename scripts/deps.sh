@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libasound2-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    sox libsox-fmt-base libsndfile1-dev sndfile-programs libsoxr-dev
+    sox libsox-fmt-base libsndfile1-dev sndfile-programs libsoxr-dev flac
     xvfb xauth xdotool openbox python3-gi gir1.2-gtk-3.0
 )
 

@@ -1,5 +1,6 @@
 // The load of a phrase file of about 100 kB whose header claims gigabytes, next to the
-// load of a sound 10 s file of the same kind, in one loop.
+// load of a sound 10 s file of the same kind, in one loop; and the load of a FLAC file
+// of ten minutes encoded on a pipe, next to a sound 10 s one.
 //
 // Most of a 10 s load is page faults on its fresh buffers, and how many there are
 // depends on what the process allocated and freed before: glibc hands large blocks out
@@ -13,9 +14,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -67,29 +71,28 @@ namespace
     }
 
     // About 100 kB that claim gigabytes: 64 channels of 32 bits at 768 kHz whose sound
-    // claims 4 GB. A FLAC file has at most 8 channels, the framework writes them with
-    // 24 bits and at no more than 384 kHz: its stream information is made to say 768 kHz
-    // and 2^32 - 1 frames. The frames present are a tone.
+    // claims 4 GB. A FLAC file has at most 8 channels: sox writes 8 of 24 bits at 768 kHz
+    // (the framework's writer goes no higher than 384 kHz, and a stream information made
+    // to say more than its frames do is refused), and its stream information is made to
+    // claim 2^32 - 1 frames. The frames present are a tone.
     bool writeClaimingFile (int kind, const juce::File& file)
     {
         if (kind == flac)
         {
-            juce::FlacAudioFormat format;
+            const auto command = "sox -q -n -r 768000 -c 8 -b 24 '" + file.getFullPathName()
+                                 + "' synth 0.05 sine 300 sine 350 sine 400 sine 450 sine 500 sine 550 sine 600 sine 650 gain -6";
 
-            if (! write (format, file, tone (8, 38400, 768000.0), 384000.0, 24))
+            if (! file.deleteFile() || std::system (command.toRawUTF8()) != 0)
                 return false;
 
-            // In the stream information, the rate is the 20 bits from byte 18 on, the total
-            // of frames the low four bits of byte 21 and the four bytes after it.
+            // In the stream information the total of frames is the low four bits of byte 21
+            // and the four bytes after it.
             juce::MemoryBlock content;
 
             if (! file.loadFileAsData (content) || content.getSize() < 26)
                 return false;
 
             auto* bytes = static_cast<juce::uint8*> (content.getData());
-            bytes[18] = 0xbb;
-            bytes[19] = 0x80;
-            bytes[20] = static_cast<juce::uint8> (bytes[20] & 0x0f);
             bytes[21] = static_cast<juce::uint8> (bytes[21] & 0xf0);
             bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0xff;
             return file.replaceWithData (content.getData(), content.getSize());
@@ -220,10 +223,82 @@ namespace
         vesperon::platform::setUserFolderOverrides ({}, {});
         root.deleteRecursively();
     }
+
+    double median (std::vector<double> v)
+    {
+        if (v.empty())
+            return 0.0;
+
+        std::sort (v.begin(), v.end());
+        return v.size() % 2 != 0 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    }
+
+    // Ten minutes of stereo 48 kHz 16-bit noise (about 54 MB) encoded by flac on a pipe,
+    // which leaves the total of frames at 0, next to ten seconds of the same sound
+    // encoded by flac from a file, whose total holds. Each iteration loads one, then the
+    // other; the figures are medians.
+    void pipeEncodedTenMinutesAgainstTenSeconds (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI runtime;
+        const auto root = juce::File::createTempFile ("vesperon-bench");
+        vesperon::platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
+        const auto piped = root.getChildFile ("piped.flac");
+        const auto sound = root.getChildFile ("sound.flac");
+        const auto quoted = [] (const juce::File& f) { return "'" + f.getFullPathName() + "'"; };
+        const auto run = [] (const juce::String& command) { return std::system (command.toRawUTF8()) == 0; };
+        const juce::String noise = " -r 48000 -c 2 -b 16 -e signed-integer ";
+
+        {
+            vesperon::VesperonProcessor p;
+
+            if (! root.createDirectory()
+                || ! run ("sox -q -R -n" + noise + "-L -t raw - synth 600 pinknoise gain -6 | flac -s --force-raw-format --endian=little --sign=signed"
+                          " --channels=2 --bps=16 --sample-rate=48000 - -c > " + quoted (piped) + " 2> /dev/null")
+                || ! run ("sox -q -R -n" + noise + quoted (root.getChildFile ("sound.wav")) + " synth 10 pinknoise gain -6 && flac -s "
+                          + quoted (root.getChildFile ("sound.wav")) + " -o " + quoted (sound)))
+                state.SkipWithError ("the files could not be made (sox and flac)");
+
+            std::vector<double> pipedMs, soundMs;
+            int pipedFrames = 0;
+
+            for (auto _ : state)
+            {
+                const auto t0 = std::chrono::steady_clock::now();
+                const bool pipedLoaded = p.loadPhraseFile (piped);
+                const auto t1 = std::chrono::steady_clock::now();
+                const auto take = p.getTake();
+                pipedFrames = pipedLoaded && take != nullptr ? take->buffer.getNumSamples() : 0;
+                letTheRenderFinish (p);
+                const auto t2 = std::chrono::steady_clock::now();
+                const bool soundLoaded = p.loadPhraseFile (sound);
+                const auto t3 = std::chrono::steady_clock::now();
+                letTheRenderFinish (p);
+
+                if (! pipedLoaded || ! soundLoaded)
+                    state.SkipWithError ("a file did not load");
+
+                pipedMs.push_back (std::chrono::duration<double, std::milli> (t1 - t0).count());
+                soundMs.push_back (std::chrono::duration<double, std::milli> (t3 - t2).count());
+                state.SetIterationTime (std::chrono::duration<double> (t1 - t0).count());
+            }
+
+            state.counters["piped_ms"] = median (pipedMs);
+            state.counters["sound_ms"] = median (soundMs);
+            state.counters["ratio"] = median (soundMs) > 0.0 ? median (pipedMs) / median (soundMs) : 0.0;
+            state.counters["frames_loaded"] = pipedFrames;
+            state.counters["piped_MB"] = static_cast<double> (piped.getSize()) / 1.0e6;
+        }
+
+        vesperon::platform::setUserFolderOverrides ({}, {});
+        root.deleteRecursively();
+    }
 } // namespace
 
 // 0 WAV, 1 RF64, 2 AIFF, 3 FLAC; the time is the load of the file claiming gigabytes.
 // A fixed count of iterations: the renders waited for take far longer than the loads.
 BENCHMARK (claimedGigabytesAgainstTenSeconds)->DenseRange (0, 3)->Iterations (5)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+// The time is the load of the pipe-encoded file.
+BENCHMARK (pipeEncodedTenMinutesAgainstTenSeconds)->Iterations (9)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -28,10 +28,10 @@ namespace
         int firstAudible = -1;
     };
 
-    Reference readReference (const juce::File& file)
+    Reference readReference (const juce::File& file, double maxSeconds = 0.0)
     {
         Reference ref;
-        auto sound = test::readSoundFile (file.getFullPathName());
+        auto sound = test::readSoundFileStart (file.getFullPathName(), maxSeconds);
         ref.channels = sound.channels;
         ref.rate = sound.rate;
         ref.frames = std::move (sound.samples);
@@ -113,12 +113,41 @@ namespace
         return out.getMemoryBlock();
     }
 
-    // Read system calls this process has made so far.
-    juce::int64 readCalls()
+    // What the kernel counts of this process's reads so far: "syscr" the system calls,
+    // "rchar" the bytes.
+    juce::int64 readCount (const char* what)
     {
         const auto io = juce::File ("/proc/self/io").loadFileAsString();
-        const auto line = io.fromFirstOccurrenceOf ("syscr:", false, false);
+        const auto line = io.fromFirstOccurrenceOf (juce::String (what) + ":", false, false);
         return line.isEmpty() ? -1 : line.getLargeIntValue();
+    }
+
+    juce::int64 readCalls() { return readCount ("syscr"); }
+
+    // Where a FLAC file's first frame begins: after "fLaC" and the metadata blocks.
+    size_t firstFlacFrame (const juce::MemoryBlock& content)
+    {
+        const auto* b = static_cast<const juce::uint8*> (content.getData());
+        size_t at = 4;
+
+        for (bool last = false; ! last && at + 4 <= content.getSize();)
+        {
+            last = (b[at] & 0x80) != 0;
+            at += 4 + static_cast<size_t> (b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+        }
+
+        return at;
+    }
+
+    // The total of frames in the stream information, which follows "fLaC" at `at`: the
+    // low four bits of its byte 13 and the four bytes after it.
+    void setFlacTotal (juce::MemoryBlock& content, size_t at, juce::int64 total)
+    {
+        auto* b = static_cast<juce::uint8*> (content.getData()) + at + 8 + 13;
+        b[0] = static_cast<juce::uint8> ((b[0] & 0xf0) | ((total >> 32) & 0x0f));
+
+        for (int i = 1; i <= 4; ++i)
+            b[i] = static_cast<juce::uint8> (total >> (8 * (4 - i)));
     }
 }
 
@@ -614,5 +643,195 @@ TEST_F (PhraseFiles, SoundClaimingMoreThanTheFileHoldsLoadsWhatItHolds)
     const auto take = p.getTake();
     EXPECT_FALSE (p.loadPhraseFile (claiming ("no-frame.wav", riff, 64, 32, 768000, 0, 255)));
     EXPECT_FALSE (p.loadPhraseFile (claiming ("no-frame.aiff", form, 2, 16, 48000, 0, 3, 1000)));
+    EXPECT_EQ (p.getTake(), take);
+}
+
+// The framework's FLAC reader takes the total of frames the stream information claims
+// as the stream's length. A total of 0, which every stream encoded to a pipe carries
+// (and 2^32, which it reads as 0), had it decode the whole stream as it opened (seconds
+// for an hour); 2^32 + 100 gave 100 frames of a 3 s file; with bytes before "fLaC" the
+// file went uncounted, and a total larger than the file gave silence it does not have.
+// A FLAC phrase is what the FLAC library decodes from the bytes, cut at ten seconds, and
+// its load reads about the bytes those ten seconds take.
+TEST_F (PhraseFiles, AFlacFileLoadsTheFramesItsDecoderFindsWhateverItsStreamInformationClaims)
+{
+    const auto format = [] (int rate, int channels, int bits)
+    {
+        return " -r " + juce::String (rate) + " -c " + juce::String (channels) + " -b " + juce::String (bits);
+    };
+
+    // sox's sound through flac on a pipe: the encoder knows no length, and leaves a total of 0.
+    const auto piped = [&] (const char* name, int rate, int channels, int bits, const juce::String& synth, const juce::String& options = {})
+    {
+        const auto file = folders.file (name);
+        EXPECT_TRUE (test::run ("sox -q -D -n" + format (rate, channels, bits) + " -e signed-integer -L -t raw - synth " + synth
+                                + " | flac -s --force-raw-format --endian=little --sign=signed --channels=" + juce::String (channels)
+                                + " --bps=" + juce::String (bits) + " --sample-rate=" + juce::String (rate) + " " + options
+                                + " - -c > " + test::quoted (file) + " 2> /dev/null"));
+        return file;
+    };
+
+    const auto made = [&] (const char* name, int rate, int channels, int bits, const juce::String& synth)
+    {
+        const auto file = folders.file (name);
+        EXPECT_TRUE (test::run ("sox -q -D -n" + format (rate, channels, bits) + " " + test::quoted (file) + " synth " + synth));
+        return file;
+    };
+
+    const auto bytesOf = [] (const juce::File& file)
+    {
+        juce::MemoryBlock content;
+        EXPECT_TRUE (file.loadFileAsData (content));
+        return content;
+    };
+
+    const auto written = [this] (const char* name, const juce::MemoryBlock& content)
+    {
+        const auto file = folders.file (name);
+        EXPECT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+        return file;
+    };
+
+    // The file as made, claiming another total, behind `junk` bytes that are no tag.
+    const auto claiming = [&] (const char* name, const juce::File& source, juce::int64 total, int junk = 0)
+    {
+        auto content = bytesOf (source);
+        setFlacTotal (content, 0, total);
+        juce::MemoryOutputStream out;
+        out.writeRepeatedByte ('x', static_cast<size_t> (junk));
+        out << content;
+        return written (name, out.getMemoryBlock());
+    };
+
+    // The frames of `first`, then those of `second` (whose shape may differ), claiming none.
+    const auto joined = [&] (const char* name, const juce::File& first, const juce::File& second)
+    {
+        auto content = bytesOf (first);
+        setFlacTotal (content, 0, 0);
+        const auto more = bytesOf (second);
+        const auto at = firstFlacFrame (more);
+        content.append (static_cast<const char*> (more.getData()) + at, more.getSize() - at);
+        return written (name, content);
+    };
+
+    // One byte of the frames flipped, or junk put in before the frame that begins past
+    // the middle of them.
+    const auto damaged = [&] (const char* name, const juce::File& source, bool junk)
+    {
+        auto content = bytesOf (source);
+        auto* b = static_cast<juce::uint8*> (content.getData());
+        const auto start = firstFlacFrame (content);
+        auto at = start + (content.getSize() - start) / 2;
+
+        if (! junk)
+        {
+            b[at] ^= 0x55;
+            return written (name, content);
+        }
+
+        while (at + 1 < content.getSize() && ! (b[at] == 0xff && (b[at + 1] & 0xfe) == 0xf8))
+            ++at;
+
+        juce::MemoryOutputStream out;
+        out.write (b, at);
+        out.writeRepeatedByte (0x11, 5000);
+        out.write (b + at, content.getSize() - at);
+        return written (name, out.getMemoryBlock());
+    };
+
+    // What sox decodes of the file, as a float WAV for libsndfile to read (sox names the
+    // fault it stops at, or goes past, and still ends well).
+    const auto soxDecoded = [this] (const juce::File& file)
+    {
+        const auto decoded = folders.file (file.getFileNameWithoutExtension() + "-sox.wav");
+        EXPECT_TRUE (test::run ("sox -q " + test::quoted (file) + " -e floating-point -b 32 " + test::quoted (decoded) + " 2> /dev/null"));
+        return decoded;
+    };
+
+    const auto plain = made ("plain.flac", 48000, 2, 16, "3 sine 300 sine 500 gain -3");
+    const auto short8k = made ("short-8k.flac", 8000, 2, 16, "3 sine 300 sine 500 gain -3");
+    const auto stereo8k = made ("stereo-8k.flac", 8000, 2, 16, "1 sine 300 sine 500 gain -3");
+    const auto wavPiped = folders.file ("wav-piped.flac");
+    ASSERT_TRUE (test::run ("sox -q -D -n" + format (22050, 1, 24) + " -t wav - synth 3 sine 440 gain -3 2> /dev/null | flac -s - -c > "
+                            + test::quoted (wavPiped) + " 2> /dev/null"));
+
+    // `reference` is read by libsndfile (the file itself when none); `seconds`, when above
+    // 0, is how long the file is, and its load may read only about the bytes its first
+    // ten seconds take.
+    struct Case { const char* what; juce::File file, reference; double seconds; };
+    std::vector<Case> cases {
+        { "encoded on a pipe: a total of 0", piped ("piped.flac", 44100, 2, 16, "3 sine 300 sine 500 gain -3"), {}, 0.0 },
+        { "encoded from a WAV on a pipe, claiming the length sox gives such a WAV", wavPiped, {}, 0.0 },
+        { "a total of 2^32, read as 0", claiming ("total-2p32.flac", plain, 1ll << 32), plain, 0.0 },
+        { "a total of 2^32 + 100, read as 100", claiming ("total-2p32-100.flac", plain, (1ll << 32) + 100), plain, 0.0 },
+        { "bytes before \"fLaC\" that are no tag, claiming 10 s of 3 s", claiming ("junk-first.flac", short8k, 80000, 1000), short8k, 0.0 },
+        { "encoded on a pipe, 60 s", piped ("piped-60s.flac", 48000, 2, 16, "60 sine 300 sine 500 gain -3"), {}, 60.0 },
+        { "200 s of CONSTANT frames of 16 frames each, claiming none",
+          piped ("constant.flac", 8000, 1, 16, "200 square 0.001 gain -12", "--blocksize=16"), {}, 200.0 },
+        { "blocks of 65,535 frames, the one at 10 s cut short",
+          piped ("blocks.flac", 48000, 1, 16, "20 square 0.001 gain -12", "--lax --blocksize=65535"), {}, 0.0 },
+    };
+
+    const auto mono8k = made ("mono-8k.flac", 8000, 1, 16, "1 sine 700 gain -3");
+    const auto stereo16k = made ("stereo-16k.flac", 16000, 2, 16, "1 sine 700 sine 900 gain -3");
+    const auto stereo8k24 = made ("stereo-8k-24.flac", 8000, 2, 24, "1 sine 700 sine 900 gain -3");
+    const auto toMono = joined ("to-mono.flac", stereo8k, mono8k);
+    const auto to16k = joined ("to-16k.flac", stereo8k, stereo16k);
+    const auto to24 = joined ("to-24-bits.flac", stereo8k, stereo8k24);
+    const auto flipped = damaged ("flipped.flac", stereo8k, false);
+    const auto interrupted = damaged ("interrupted.flac", stereo8k, true);
+
+    // What sox decodes: the frames before one of another shape (libsndfile stops there
+    // too), and the library's recovery from a damaged frame (libsndfile stops before it).
+    cases.push_back ({ "stereo, then mono", toMono, soxDecoded (toMono), 0.0 });
+    cases.push_back ({ "8 kHz, then 16 kHz", to16k, soxDecoded (to16k), 0.0 });
+    cases.push_back ({ "16 bits, then 24", to24, soxDecoded (to24), 0.0 });
+    cases.push_back ({ "a frame failing its checksum", flipped, soxDecoded (flipped), 0.0 });
+    cases.push_back ({ "junk between frames", interrupted, soxDecoded (interrupted), 0.0 });
+
+    // The take is what the reference reads of the first ten seconds, from the first
+    // audible frame on, sample for sample.
+    const auto loadsAsDecoded = [this] (const Case& c)
+    {
+        p.clearTake();
+        const auto ref = readReference (c.reference == juce::File() ? c.file : c.reference, 10.0);
+        ASSERT_GT (ref.channels, 0);
+        ASSERT_GE (ref.firstAudible, 0);
+
+        const auto before = readCount ("rchar");
+        ASSERT_TRUE (p.loadPhraseFile (c.file));
+        const auto read = readCount ("rchar") - before;
+        ASSERT_GE (before, 0) << "the kernel counts this process's reads";
+
+        if (c.seconds > 0.0)
+        {
+            const auto tenSeconds = static_cast<juce::int64> (static_cast<double> (c.file.getSize()) * 10.0 / c.seconds);
+            EXPECT_LE (read, tenSeconds + 256 * 1024) << "bytes read of a file of " << c.file.getSize() << " bytes";
+        }
+
+        const auto take = p.getTake();
+        ASSERT_EQ (take->sampleRate, static_cast<double> (ref.rate));
+        const int frames = static_cast<int> (ref.frames.size()) / ref.channels;
+        ASSERT_EQ (take->buffer.getNumSamples(), frames - ref.firstAudible);
+
+        for (int i = 0; i < take->buffer.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_NEAR (take->buffer.getSample (ch, i),
+                             ref.frames[static_cast<size_t> ((i + ref.firstAudible) * ref.channels + std::min (ch, ref.channels - 1))], 1.0e-5f)
+                    << "frame " << i << " channel " << ch;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        loadsAsDecoded (c);
+    }
+
+    // No frame: only a stream information, or frames of a shape other than it.
+    auto informationOnly = bytesOf (plain);
+    informationOnly.setSize (firstFlacFrame (informationOnly));
+    const auto take = p.getTake();
+    EXPECT_FALSE (p.loadPhraseFile (written ("information-only.flac", informationOnly)));
+    EXPECT_FALSE (p.loadPhraseFile (joined ("no-frame-of-its-shape.flac", written ("information-of-plain.flac", informationOnly), mono8k)));
     EXPECT_EQ (p.getTake(), take);
 }

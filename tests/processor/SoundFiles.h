@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vesperon::test
@@ -19,8 +20,9 @@ struct SoundFile
 };
 
 // Empty (no channels) when libsndfile cannot open the file. The frames are those it
-// reads: the count in a header is only a claim, so they are read a block at a time.
-inline SoundFile readSoundFile (const juce::String& path)
+// reads: the count in a header is only a claim, so they are read a block at a time,
+// the first maxSeconds of them when that is above 0.
+inline SoundFile readSoundFileStart (const juce::String& path, double maxSeconds)
 {
     SoundFile file;
     SF_INFO info {};
@@ -34,7 +36,10 @@ inline SoundFile readSoundFile (const juce::String& path)
     file.format = info.format;
     std::vector<float> block (static_cast<size_t> (4096 * info.channels));
 
-    for (sf_count_t got; (got = sf_readf_float (sf, block.data(), 4096)) > 0;)
+    const auto maxFrames = maxSeconds > 0.0 ? static_cast<sf_count_t> (info.samplerate * maxSeconds) : SF_COUNT_MAX;
+    const auto wanted = [&] { return std::min<sf_count_t> (4096, maxFrames - file.frames); };
+
+    for (sf_count_t got; wanted() > 0 && (got = sf_readf_float (sf, block.data(), wanted())) > 0;)
     {
         file.samples.insert (file.samples.end(), block.begin(), block.begin() + got * info.channels);
         file.frames += got;
@@ -42,6 +47,11 @@ inline SoundFile readSoundFile (const juce::String& path)
 
     sf_close (sf);
     return file;
+}
+
+inline SoundFile readSoundFile (const juce::String& path)
+{
+    return readSoundFileStart (path, 0.0);
 }
 
 // A 32-bit float WAV of the buffer, samples as they are (NaN and infinities included).
