@@ -33,6 +33,16 @@ namespace
     constexpr double highestTakeRate = 768000.0;
     constexpr int bytesPerFrame = 4;
 
+    // No take the plug-in makes is longer: a capture's buffer holds 10 s at its rate, a
+    // file gives its first 10 s.
+    constexpr double longestTakeSeconds = 10.0;
+
+    // The text of the longest take at the highest rate, six bits a character after its
+    // byte count (at most ten digits) and the full stop, one byte each. A longer text is
+    // not one of a take we would load.
+    constexpr juce::int64 longestTakeBytes = (juce::int64) (highestTakeRate * longestTakeSeconds) * bytesPerFrame;
+    constexpr juce::int64 longestTakeText = 11 + (longestTakeBytes * 8 + 5) / 6;
+
     int16_t toPcm16 (float sample) noexcept
     {
         // A broken sample is silence, as every road that makes a take reads it.
@@ -95,13 +105,21 @@ std::shared_ptr<dsp::Take> takeFromValueTree (const juce::ValueTree& tree)
     const auto length = (juce::int64) tree.getProperty (lengthProperty, 0);
     const auto sampleRate = (double) tree.getProperty (sampleRateProperty, 0.0);
 
-    if (length < 1 || length > std::numeric_limits<int>::max())
-        return nullptr;
-
     if (! std::isfinite (sampleRate) || sampleRate < lowestTakeRate || sampleRate > highestTakeRate)
         return nullptr;
 
+    // 10 s counted as the capture counts them. A longer take is none the plug-in made and
+    // is ignored whole, as any take that does not fit: its first 10 s are only a guess.
+    if (length < 1 || length > (juce::int64) (sampleRate * longestTakeSeconds))
+        return nullptr;
+
     const auto text = tree.getProperty (pcmProperty).toString();
+
+    // Passed over before anything walks it character by character, as the framework's
+    // decoder does with the whole text however few of its bytes are needed.
+    if ((juce::int64) text.getNumBytesAsUTF8() > longestTakeText)
+        return nullptr;
+
     const auto dot = text.indexOfChar ('.');
     const auto declared = declaredByteCount (text, dot);
     const auto needed = length * bytesPerFrame;

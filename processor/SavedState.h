@@ -27,7 +27,9 @@ juce::ValueTree takeToValueTree (const dsp::Take& take);
 
 // A new stereo take from a "TAKE" tree, or null when the tree does not hold a
 // usable take. Sizes and the rate are checked before anything is decoded, so a
-// tree cannot make us allocate more than its own text could carry.
+// tree cannot make us allocate more than its own text could carry: a take longer
+// than 10 s at its rate, or a text longer than a 10 s take at the highest rate
+// needs, is refused unread.
 std::shared_ptr<dsp::Take> takeFromValueTree (const juce::ValueTree& tree);
 
 // The whole "VESPERON_SESSION" tree. The parameter copy is appended as it is.

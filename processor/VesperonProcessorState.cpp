@@ -110,41 +110,52 @@ void VesperonProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VesperonProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const juce::ScopedLock lock (messageStateLock);
+    // Read and decoded before the lock is taken: a long take's text takes tenths of a
+    // second to read, for which a host thread loading would hold up the message thread's
+    // host calls. What is read depends on the bytes alone; the lock is held only while it
+    // is put in place, so two loads at once, or a load and a save, each see one state whole.
     const auto session = readSessionTree (data, sizeInBytes);
 
     if (! session.isValid())
         return;
 
+    auto state = session.getChildWithName (parametersType);
+
+    if (state.isValid())
+        state = withFiniteParameterValues (state, parameters);
+
+    const auto values = readSessionValues (session, getNumPrograms());
+    const auto slots = readSessionSlots (session);
+
+    // The take always comes from the state being loaded: a damaged one leaves none
+    // rather than the take of whatever was loaded before, which would render this
+    // project's settings over another project's phrase.
+    auto take = takeFromValueTree (session.getChildWithName (takeType));
+
+    const juce::ScopedLock lock (messageStateLock);
     const HostCall hostCall (*this);
-    const auto state = session.getChildWithName (parameters.state.getType());
 
     if (state.isValid())
     {
-        parameters.replaceState (withFiniteParameterValues (state, parameters));
+        parameters.replaceState (state);
         parameters.snapToSteps();
     }
 
     normaliseStateProperties();
 
-    const auto values = readSessionValues (session, getNumPrograms());
     editorScale = values.editorScale;
     activeSlot = values.activeSlot;
     currentProgram = values.program;
     selectedEffect = values.selectedEffect;
     previewLoop.store (values.previewLoop);
 
-    const auto slots = readSessionSlots (session);
-
     for (size_t i = 0; i < slots.size(); ++i)
         if (slots[i].isValid())
             compareSlots[i] = slots[i];
 
-    // The take always comes from the state being loaded: a damaged one leaves none
-    // rather than the take of whatever was loaded before, which would render this
-    // project's settings over another project's phrase. No take stops the preview
-    // and drops the render result, as clearing the take by hand does.
-    if (auto take = takeFromValueTree (session.getChildWithName (takeType)))
+    // No take stops the preview and drops the render result, as clearing the take by
+    // hand does.
+    if (take != nullptr)
         setTake (std::move (take));
     else
         clearTake();

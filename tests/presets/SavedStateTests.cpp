@@ -8,10 +8,13 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace vesperon::test
 {
@@ -629,6 +632,71 @@ TEST_F (SavedStateTest, SavingOnAHostThreadLeavesTheLockFreeWhileItWritesTheTake
 
     host.join();
     EXPECT_TRUE (heldDuringASave) << "the save held the lock for as long as it held the take";
+}
+
+// The load's counterpart: the bytes are read and the take decoded before the lock is
+// taken, which is held only while the state is put in place. The message thread takes
+// the lock while a host thread that has been at its load for a while has not yet put its
+// take in place; while a load held the lock from its start, the host thread could only
+// be at the very start of its load then.
+TEST_F (SavedStateTest, LoadingOnAHostThreadLeavesTheLockFreeWhileItReadsTheTake)
+{
+    VesperonProcessor source;
+    source.setTake (noiseTake (192000, 192000.0, 4));
+    const auto small = stateOf (source);
+    source.setTake (noiseTake (1920000, 192000.0, 5));
+    const auto block = stateOf (source);
+
+    const auto cpuTime = [] (clockid_t clock)
+    {
+        timespec t {};
+        clock_gettime (clock, &t);
+        return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec;
+    };
+
+    std::atomic<bool> warmedUp { false }, go { false }, loading { false }, done { false };
+    std::atomic<juce::int64> cpuAtStart { 0 };
+
+    std::thread host ([&]
+    {
+        // Once before: what runs first in a process (the code's pages) is not counted.
+        load (*processor, small);
+        warmedUp = true;
+
+        while (! go)
+            std::this_thread::yield();
+
+        cpuAtStart = cpuTime (CLOCK_THREAD_CPUTIME_ID);
+        loading = true;
+        load (*processor, block);
+        done = true;
+    });
+
+    clockid_t hostClock {};
+    ASSERT_EQ (pthread_getcpuclockid (host.native_handle(), &hostClock), 0);
+
+    while (! warmedUp)
+        std::this_thread::yield();
+
+    const auto held = processor->getTake();
+    auto& lock = processor->getMessageStateLock();
+    bool freeDuringTheRead = false;
+    go = true;
+
+    while (! done && ! freeDuringTheRead)
+    {
+        if (loading && lock.tryEnter())
+        {
+            // A millisecond of the host thread's own time: far more than a load takes to
+            // reach its lock, far less than the reading of a 10 s take at 192 kHz.
+            freeDuringTheRead = processor->getTake() == held && cpuTime (hostClock) - cpuAtStart > 1000000;
+            lock.exit();
+        }
+    }
+
+    host.join();
+    EXPECT_TRUE (freeDuringTheRead) << "the load held the lock while it read the take";
+    EXPECT_NE (processor->getTake(), held);
 }
 
 // A state saved by the first release, kept so that stored projects keep loading.
