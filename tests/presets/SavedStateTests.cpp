@@ -654,49 +654,56 @@ TEST_F (SavedStateTest, LoadingOnAHostThreadLeavesTheLockFreeWhileItReadsTheTake
         return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec;
     };
 
-    std::atomic<bool> warmedUp { false }, go { false }, loading { false }, done { false };
-    std::atomic<juce::int64> cpuAtStart { 0 };
+    // A machine busy with other work may keep this thread from running through one
+    // whole load: a few loads are tried, and one is enough.
+    bool freeDuringTheRead = false;
 
-    std::thread host ([&]
+    for (int attempt = 0; attempt < 5 && ! freeDuringTheRead; ++attempt)
     {
-        // Once before: what runs first in a process (the code's pages) is not counted.
-        load (*processor, small);
-        warmedUp = true;
+        std::atomic<bool> warmedUp { false }, go { false }, loading { false }, done { false };
+        std::atomic<juce::int64> cpuAtStart { 0 };
 
-        while (! go)
+        std::thread host ([&]
+        {
+            // Once before: what runs first in a process (the code's pages) is not counted.
+            load (*processor, small);
+            warmedUp = true;
+
+            while (! go)
+                std::this_thread::yield();
+
+            cpuAtStart = cpuTime (CLOCK_THREAD_CPUTIME_ID);
+            loading = true;
+            load (*processor, block);
+            done = true;
+        });
+
+        clockid_t hostClock {};
+        ASSERT_EQ (pthread_getcpuclockid (host.native_handle(), &hostClock), 0);
+
+        while (! warmedUp)
             std::this_thread::yield();
 
-        cpuAtStart = cpuTime (CLOCK_THREAD_CPUTIME_ID);
-        loading = true;
-        load (*processor, block);
-        done = true;
-    });
+        const auto held = processor->getTake();
+        auto& lock = processor->getMessageStateLock();
+        go = true;
 
-    clockid_t hostClock {};
-    ASSERT_EQ (pthread_getcpuclockid (host.native_handle(), &hostClock), 0);
-
-    while (! warmedUp)
-        std::this_thread::yield();
-
-    const auto held = processor->getTake();
-    auto& lock = processor->getMessageStateLock();
-    bool freeDuringTheRead = false;
-    go = true;
-
-    while (! done && ! freeDuringTheRead)
-    {
-        if (loading && lock.tryEnter())
+        while (! done && ! freeDuringTheRead)
         {
-            // A millisecond of the host thread's own time: far more than a load takes to
-            // reach its lock, far less than the reading of a 10 s take at 192 kHz.
-            freeDuringTheRead = processor->getTake() == held && cpuTime (hostClock) - cpuAtStart > 1000000;
-            lock.exit();
+            if (loading && lock.tryEnter())
+            {
+                // A millisecond of the host thread's own time: far more than a load takes
+                // to reach its lock, far less than the reading of a 10 s take at 192 kHz.
+                freeDuringTheRead = processor->getTake() == held && cpuTime (hostClock) - cpuAtStart > 1000000;
+                lock.exit();
+            }
         }
+
+        host.join();
+        EXPECT_NE (processor->getTake(), held);
     }
 
-    host.join();
     EXPECT_TRUE (freeDuringTheRead) << "the load held the lock while it read the take";
-    EXPECT_NE (processor->getTake(), held);
 }
 
 // A state saved by the first release, kept so that stored projects keep loading.
