@@ -47,20 +47,20 @@
 #   host (Ardour) ends the process on any X error, as Xlib's default handler does, and
 #   the host destroys its windows when it likes, so the framework's requests name
 #   windows that are gone: the focus check walks the window tree up from the focused
-#   window while a window manager takes a closed editor's frame away (a BadWindow from
-#   XQueryTree), and a view's window goes with the host's window it was in before
-#   removed() or the view's release destroys it. Ardour died opening and closing three
-#   editors. The patch adds PluginXErrorTrap and puts it around every call by which the
-#   host hands the plug-in's X code control:
+#   window, a round trip a step, while the host or its window manager destroys windows
+#   on the way (a BadWindow from XQueryTree), and a view's window goes with the host's
+#   window it was in before removed() or the view's release destroys it. Ardour died
+#   opening and closing three editors. The patch adds PluginXErrorTrap and puts it
+#   around every call by which the host hands the plug-in's X code control:
 #   - the class itself: while one is alive, an error handler of the plug-in's is in
 #     place; it drops errors on the framework's connection (the failed request has
 #     failed already: a query answers nothing, as the framework's code allows for) and
 #     hands every other error to the handler it replaced. Errors arrive after their
 #     request, so the outermost one, before it puts the host's handler back, has every
 #     request made on the framework's connection answered (XSync, only when a request
-#     is still unanswered, so an idle call costs nothing); events that the sync reads
-#     off the connection are handled on the message thread's next turn, since the
-#     connection's descriptor no longer wakes the host's run loop for them. Calls nest
+#     is still unanswered, so a call that made none waits for nothing); events the
+#     sync reads off the connection are handled on the message thread's next turn, as
+#     the connection's descriptor no longer wakes the host's run loop for them. Calls nest
 #     (the plug-in calls the host's resizeView(), which calls onSize()): only the
 #     outermost installs and restores. libX11 is reached through a handle of its own,
 #     as the framework's goes with its window system, which can go inside one of these

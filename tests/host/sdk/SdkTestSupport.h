@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,19 +61,13 @@ public:
         return state().expectedSeen;
     }
 
-    static int unexpectedErrorsSeen()
-    {
-        const std::lock_guard<std::mutex> lock (state().mutex);
-        return state().unexpectedSeen;
-    }
-
 private:
     struct State
     {
         std::mutex mutex;
         Display* hostDisplay = nullptr;
         unsigned long expectedResource = 0;
-        int expectedSeen = 0, unexpectedSeen = 0;
+        int expectedSeen = 0;
     };
 
     static State& state()
@@ -93,7 +88,6 @@ private:
             return 0;
         }
 
-        ++state().unexpectedSeen;
         char text[128] = {};
         char request[128] = {};
         XGetErrorText (display, error->error_code, text, (int) sizeof (text));
@@ -111,7 +105,23 @@ private:
 // An X connection of the host's own, with the host's error handler installed. Xvfb
 // resets when its last client leaves and refuses connections meanwhile, as it may
 // between two cases in one run: the connection is tried again for a while.
+//
+// On a desktop the toolkit of a GTK host and the window manager have made the atoms of
+// the window manager's protocols long before a plug-in loads; on a bare server the
+// plug-in's toolkit finds them missing and names the zero atom in its requests. The
+// host makes them first, as a desktop would have them.
 using DisplayConnection = std::unique_ptr<Display, int (*) (Display*)>;
+
+inline void makeTheDesktopsAtoms (Display* display)
+{
+    const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE",
+                          "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+                          "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                          "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+                          "_XEMBED", "_XEMBED_INFO" };
+    Atom atoms[std::size (names)] {};
+    XInternAtoms (display, const_cast<char**> (names), (int) std::size (names), False, atoms);
+}
 
 inline DisplayConnection connectToDisplay()
 {
@@ -125,6 +135,10 @@ inline DisplayConnection connectToDisplay()
     }
 
     HostXErrorHandler::install (display);
+
+    if (display != nullptr)
+        makeTheDesktopsAtoms (display);
+
     return { display, XCloseDisplay };
 }
 

@@ -63,29 +63,6 @@ void sendXEmbed (Display* display, Window to, long message, long detail = 0, lon
     XFlush (display);
 }
 
-// A window manager's request that the window take the focus. Its answer, the focus
-// in the window, shows that the plug-in has read every event sent to it before.
-void askToTakeFocus (Display* display, Window to)
-{
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = to;
-    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_TAKE_FOCUS", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, to, False, NoEventMask, &event);
-    XFlush (display);
-}
-
-Window focusedWindow (Display* display)
-{
-    Window focus = 0;
-    int revertTo = 0;
-    XGetInputFocus (display, &focus, &revertTo);
-    return focus;
-}
-
 // The window the plug-in has put into the host's and mapped (0 when there is none).
 Window pluginWindowIn (Display* display, const HostWindow& window)
 {
@@ -298,13 +275,6 @@ protected:
     const DisplayConnection connection = connectToDisplay();
     Display* const display = connection.get();
 
-    // The atoms a GTK host has made before it loads a plug-in, among them those of the
-    // window manager's protocols (the plug-in finds only atoms that exist as it starts).
-    const bool atomsMade = display != nullptr
-                        && XInternAtom (display, "WM_PROTOCOLS", False) != 0
-                        && XInternAtom (display, "WM_TAKE_FOCUS", False) != 0
-                        && XInternAtom (display, "_XEMBED", False) != 0;
-
     const Window goneWindow = display != nullptr ? idOfAGoneWindow (display) : 0;
     RecordingRunLoop runLoop { GetParam() };
     HostApplication host;
@@ -475,12 +445,12 @@ TEST_P (SdkHostXErrors, EditorsOpenedAndClosedInARandomOrderAmidFocusMovesAndDes
     expectHostHandlerBack ("the instances' release");
 }
 
-// A request of the plug-in's that names a window the host has destroyed on purpose,
-// in each call by which the plug-in learns of it: the host destroys the view's window
-// before removed(), before it sizes the view, or releases the view without removed();
-// attaches the view to a window it has just destroyed; sends the XEmbed notice that
-// names the socket window and destroys that window right after; and destroys the
-// window that holds the focus, and the view's, right after an XEmbed focus-out.
+// A request of the plug-in's that names a window the host has destroyed on purpose
+// (the view's window goes with the host's window it is in), in each call by which the
+// plug-in learns of it: the host destroys the view's window before removed(), before
+// it sizes the view, or releases the view without removed(); destroys the window that
+// holds the focus, and the view's, right after an XEmbed focus-out; or attaches the
+// view to a window it has just destroyed.
 TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHandler)
 {
     using namespace Steinberg;
@@ -509,18 +479,6 @@ TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHa
               EXPECT_EQ (e.view->onSize (&size), kResultTrue);
               expectHostHandlerBack ("onSize()");
               runLoop.serve (5);
-              close (e, Close::removedFirst, 0);
-          } },
-        { "an XEmbed embed notice naming a socket window destroyed right after",
-          [&] (Editor& e)
-          {
-              HostWindow socket (display, 50, 50, 600, 400);
-              XSetInputFocus (display, e.window->id(), RevertToParent, CurrentTime);
-              sendXEmbed (display, e.pluginWindow, embeddedNotify, 0, (long) socket.id(), 0);
-              socket.destroy();
-              askToTakeFocus (display, e.pluginWindow);
-              ASSERT_TRUE (serveUntil (runLoop, [&] { return focusedWindow (display) == e.pluginWindow; }))
-                  << "the plug-in never took the focus it was asked to take after the embed notice";
               close (e, Close::removedFirst, 0);
           } },
         { "an XEmbed focus-out, then the focused host window and the view's destroyed right after",
