@@ -41,6 +41,44 @@
 #   parameter) and in the processor's parameter changes, a value that is not finite now
 #   leaves the parameter as it was, and one outside 0..1 is clamped.
 #
+# - The plug-in's X requests go out on the framework's own connection, but the X error
+#   handler is one for the whole process, and in a plug-in it is the host's: the
+#   framework installs a handler of its own only in a standalone application. A GTK 2
+#   host (Ardour) ends the process on any X error, as Xlib's default handler does, and
+#   the host destroys its windows when it likes, so the framework's requests name
+#   windows that are gone: the focus check walks the window tree up from the focused
+#   window, a round trip a step, while the host or its window manager destroys windows
+#   on the way (a BadWindow from XQueryTree), and a view's window goes with the host's
+#   window it was in before removed() or the view's release destroys it. Ardour died
+#   opening and closing three editors. The patch adds PluginXErrorTrap and puts it
+#   around every call by which the host hands the plug-in's X code control:
+#   - the class itself: while one is alive, an error handler of the plug-in's is in
+#     place; it drops errors on the framework's connection (the failed request has
+#     failed already: a query answers nothing, as the framework's code allows for) and
+#     hands every other error to the handler it replaced. Errors arrive after their
+#     request, so the outermost one, before it puts the host's handler back, has every
+#     request made on the framework's connection answered (XSync, only when a request
+#     is still unanswered, so a call that made none waits for nothing); events the
+#     sync reads off the connection are handled on the message thread's next turn, as
+#     the connection's descriptor no longer wakes the host's run loop for them. Calls nest
+#     (the plug-in calls the host's resizeView(), which calls onSize()): only the
+#     outermost installs and restores. libX11 is reached through a handle of its own,
+#     as the framework's goes with its window system, which can go inside one of these
+#     calls (the last view's release);
+#   - the event handler's onFDIsSet(), the host run loop's only call (it dispatches the
+#     framework's X events, timers and messages);
+#   - the view's attached(), removed(), onSize() and setContentScaleFactor(), the view
+#     calls that reach the framework's windows (the others make no X request);
+#   - the view's release(), whose last call deletes the editor and its window if the
+#     host never called removed(); and in the deleter of the view's content, once the
+#     editor's windows are deleted, the answers are waited for while the message
+#     thread's lock is held, before the last view's release hands the connection to
+#     the plug-in's own message thread.
+#
+#   Only errors on the framework's connection are dropped, and only while the host has
+#   handed the plug-in control; when no view is open, the framework's own message
+#   thread serves its connection as before.
+#
 # It was written for Debian's copy of JUCE 7.0.5: any other copy of the file stops the
 # configure, so that the patch is looked at again rather than applied blind.
 set(VESPERON_JUCE_VST3_WRAPPER_SHA256 394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9)

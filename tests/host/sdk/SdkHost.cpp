@@ -141,8 +141,15 @@ void RecordingRunLoop::serve (int waitMs)
         // A handler may register or unregister others from inside its call: each one
         // is called only while it still holds its descriptor.
         for (size_t i = 0; i < descriptors.size(); ++i)
+        {
             if (descriptors[i].revents != 0 && holdsEntry (owners[i], descriptors[i].fd))
+            {
                 owners[i]->onFDIsSet (descriptors[i].fd);
+
+                if (afterEachCall)
+                    afterEachCall ("the run loop's call of an event handler");
+            }
+        }
     }
 
     const auto now = std::chrono::steady_clock::now();
@@ -158,8 +165,15 @@ void RecordingRunLoop::serve (int waitMs)
     }
 
     for (auto* handler : due)
+    {
         if (holdsTimer (handler))
+        {
             handler->onTimer();
+
+            if (afterEachCall)
+                afterEachCall ("the run loop's call of a timer");
+        }
+    }
 }
 
 std::set<int> RecordingRunLoop::descriptorsHeld() const
@@ -197,14 +211,21 @@ HostWindow::HostWindow (Display* displayToUse, int width, int height, int left, 
     XSync (display, False);
 }
 
-HostWindow::~HostWindow()
+void HostWindow::destroy()
 {
+    if (window == 0)
+        return;
+
     XDestroyWindow (display, window);
     XSync (display, False);
+    window = 0;
 }
 
 void HostWindow::resize (int width, int height)
 {
+    if (window == 0)
+        return;
+
     XResizeWindow (display, window, (unsigned int) std::max (1, width), (unsigned int) std::max (1, height));
     XSync (display, False);
 }
@@ -216,7 +237,7 @@ bool HostWindow::showsAChildWindow() const
     unsigned int count = 0;
     bool shown = false;
 
-    if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+    if (window != 0 && XQueryTree (display, window, &root, &parent, &children, &count) != 0)
     {
         for (unsigned int i = 0; i < count && ! shown; ++i)
         {
@@ -235,7 +256,7 @@ std::vector<unsigned long> HostWindow::picture() const
     XWindowAttributes attributes {};
     std::vector<unsigned long> pixels;
 
-    if (XGetWindowAttributes (display, window, &attributes) == 0)
+    if (window == 0 || XGetWindowAttributes (display, window, &attributes) == 0)
         return pixels;
 
     // A window's image on the screen holds what its mapped children draw in it.
@@ -266,6 +287,9 @@ tresult PLUGIN_API Frame::queryInterface (const Steinberg::TUID requested, void*
 
 tresult PLUGIN_API Frame::resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize)
 {
+    if (onResizeView)
+        onResizeView();
+
     if (view == nullptr || newSize == nullptr)
         return Steinberg::kInvalidArgument;
 

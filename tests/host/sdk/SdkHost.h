@@ -106,6 +106,11 @@ public:
 
     int registrations() const { return registerCalls; }
 
+    // Called after each call the loop makes into the plug-in (a descriptor's handler or
+    // a timer), with what it called; for a case that checks the host's state after
+    // every entry of the plug-in's.
+    std::function<void (const char*)> afterEachCall;
+
 private:
     struct EventEntry
     {
@@ -131,17 +136,23 @@ private:
 
 //==============================================================================
 // A top-level X11 window that a view is embedded in, at a place on the screen (with no
-// window manager the server puts it there).
+// window manager the server puts it there). A host may destroy it before it is done
+// with the view in it; it is then gone, and the host makes no request on it again.
 class HostWindow
 {
 public:
     HostWindow (_XDisplay* display, int width, int height, int left = 0, int top = 0);
-    ~HostWindow();
+    ~HostWindow() { destroy(); }
+
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
 
     unsigned long id() const { return window; }
     int left() const { return screenX; }
     int top() const { return screenY; }
+    bool gone() const { return window == 0; }
     void resize (int width, int height);
+    void destroy();
 
     // The plug-in has put a window of its own into ours and mapped it.
     bool showsAChildWindow() const;
@@ -165,6 +176,9 @@ public:
 
     tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** obj) override;
     tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+
+    // Runs as resizeView() begins: host code that runs inside a call of the plug-in's.
+    std::function<void()> onResizeView;
 
 private:
     RecordingRunLoop& runLoop;

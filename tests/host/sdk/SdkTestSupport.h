@@ -1,16 +1,22 @@
 #pragma once
 
-// What the SDK host's cases share beyond the host itself: the host's own X connection,
-// a throw-away home for the plug-in's files, and serving the run loop until a condition holds.
+// What the SDK host's cases share beyond the host itself: the host's own X connection
+// and its X error handler, a throw-away home for the plug-in's files, and serving the
+// run loop until a condition holds.
 #include "SdkHost.h"
+
+#include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,23 +24,107 @@
 namespace vesperon::sdkhost
 {
 
-// Hosts keep an X error handler of their own, and here it matters: on a server with
-// no window manager the plug-in's toolkit finds some atoms missing and sets window
-// properties with the zero atom, and Xlib's default handler would end the process on
-// the error.
-inline int ignoreXError (Display*, XErrorEvent*)
+// The host's X error handler, installed as the host's connection opens and kept for the
+// whole case, as a GTK 2 host keeps its own. GTK 2's ends the process on any X error,
+// and so does Xlib's default handler; this one fails the case instead, and says what
+// the error was and on which connection it came. A case that makes an error on the
+// host's own connection on purpose announces it first, and it is counted instead.
+class HostXErrorHandler
 {
-    return 0;
-}
+public:
+    static void install (Display* hostDisplay)
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        state().hostDisplay = hostDisplay;
+        XSetErrorHandler (handle);
+    }
+
+    // Whether this handler is the one in place (a plug-in may put its own in place only
+    // while it has control).
+    static bool isInPlace()
+    {
+        const auto current = XSetErrorHandler (handle);
+        XSetErrorHandler (current);
+        return current == handle;
+    }
+
+    // The next error on the host's connection about this resource is one the case makes.
+    static void expectOnHostConnection (unsigned long resource)
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        state().expectedResource = resource;
+    }
+
+    static int expectedErrorsSeen()
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        return state().expectedSeen;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        Display* hostDisplay = nullptr;
+        unsigned long expectedResource = 0;
+        int expectedSeen = 0;
+    };
+
+    static State& state()
+    {
+        static State s;
+        return s;
+    }
+
+    static int handle (Display* display, XErrorEvent* error)
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        const bool onHostConnection = display == state().hostDisplay;
+
+        if (onHostConnection && state().expectedResource != 0 && error->resourceid == state().expectedResource)
+        {
+            state().expectedResource = 0;
+            ++state().expectedSeen;
+            return 0;
+        }
+
+        char text[128] = {};
+        char request[128] = {};
+        XGetErrorText (display, error->error_code, text, (int) sizeof (text));
+        XGetErrorDatabaseText (display, "XRequest", std::to_string ((int) error->request_code).c_str(), "?",
+                               request, (int) sizeof (request));
+        std::ostringstream resource;
+        resource << std::hex << error->resourceid;
+        ADD_FAILURE() << "an X error reached the host's error handler (a GTK 2 host would end here): " << text
+                      << " from request " << (int) error->request_code << " (" << request << ") on resource 0x"
+                      << resource.str() << ", on " << (onHostConnection ? "the host's own connection" : "another connection (the plug-in's)");
+        return 0;
+    }
+};
 
 // An X connection of the host's own, with the host's error handler installed. Xvfb
 // resets when its last client leaves and refuses connections meanwhile, as it may
 // between two cases in one run: the connection is tried again for a while.
+//
+// On a desktop the toolkit of a GTK host and the window manager have made the atoms of
+// the window manager's protocols long before a plug-in loads; on a bare server the
+// plug-in's toolkit finds them missing and names the zero atom in its requests. The
+// host makes them first, as a desktop would have them.
 using DisplayConnection = std::unique_ptr<Display, int (*) (Display*)>;
+
+inline void makeTheDesktopsAtoms (Display* display)
+{
+    const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE",
+                          "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+                          "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                          "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+                          "_XEMBED", "_XEMBED_INFO" };
+    Atom atoms[std::size (names)] {};
+    XInternAtoms (display, const_cast<char**> (names), (int) std::size (names), False, atoms);
+}
 
 inline DisplayConnection connectToDisplay()
 {
-    XSetErrorHandler (ignoreXError);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     Display* display = XOpenDisplay (nullptr);
 
@@ -43,6 +133,11 @@ inline DisplayConnection connectToDisplay()
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         display = XOpenDisplay (nullptr);
     }
+
+    HostXErrorHandler::install (display);
+
+    if (display != nullptr)
+        makeTheDesktopsAtoms (display);
 
     return { display, XCloseDisplay };
 }

@@ -1,0 +1,555 @@
+// X errors and the host's error handler, in a plain VST 3 host (SdkHost.h) whose X
+// error handler fails the case on any error, as a GTK 2 host ends the process on one.
+// The plug-in shares the host's process and so its error handler, while the host
+// destroys its windows whenever and in whatever order it likes: an error that the
+// plug-in's own X requests cause on its own connection must never reach the host's
+// handler, an error on the host's connection during a call into the plug-in must still
+// reach it, and the host's handler must be the one in place again whenever a call
+// into the plug-in returns (checked after every call, the run loop's included).
+//
+// Three instances whose editors are opened and closed in a random order (the seed is
+// printed, VESPERON_SDK_XERROR_SEED replays one) while the focus moves between the
+// editors and the host's windows and XEmbed messages go to the editors as a GTK socket
+// sends them, with host windows destroyed right after; and a table of closes in which a
+// request of the plug-in's names a window the host has destroyed on purpose.
+#include "SdkHost.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+// After the test framework: Xlib defines macros (None, Bool) that it also uses as names.
+#include "SdkTestSupport.h"
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vesperon::sdkhost
+{
+namespace
+{
+
+// The XEmbed messages a GTK socket sends to the window embedded in it.
+enum XEmbedMessage : long
+{
+    embeddedNotify = 0,
+    windowActivate = 1,
+    windowDeactivate = 2,
+    focusIn = 4,
+    focusOut = 5
+};
+
+constexpr long focusCurrent = 0;
+
+// Sent as GtkSocket sends it: to the embedded window itself, with no event mask.
+void sendXEmbed (Display* display, Window to, long message, long detail = 0, long data1 = 0, long data2 = 0)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = to;
+    event.xclient.message_type = XInternAtom (display, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = message;
+    event.xclient.data.l[2] = detail;
+    event.xclient.data.l[3] = data1;
+    event.xclient.data.l[4] = data2;
+    XSendEvent (display, to, False, NoEventMask, &event);
+    XFlush (display);
+}
+
+// The window the plug-in has put into the host's and mapped (0 when there is none).
+Window pluginWindowIn (Display* display, const HostWindow& window)
+{
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (! window.gone() && XQueryTree (display, window.id(), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                found = children[i];
+        }
+
+        XFree (children);
+    }
+
+    return found;
+}
+
+// A window id that no longer names a window, for an error on the host's own connection.
+Window idOfAGoneWindow (Display* display)
+{
+    HostWindow window (display, 10, 10);
+    return window.id();
+}
+
+std::uint32_t seedToUse()
+{
+    if (const char* text = std::getenv ("VESPERON_SDK_XERROR_SEED"))
+        return (std::uint32_t) std::strtoul (text, nullptr, 10);
+
+    return std::random_device{}();
+}
+
+enum class Close
+{
+    removedFirst,                // removed(), the frame taken away, the window destroyed
+    frameClearedFirst,           // the frame taken away, removed(), the window destroyed
+    windowDestroyedFirst,        // the window destroyed, then removed() and the frame taken away
+    windowDestroyedNoRemoved     // the window destroyed, the frame taken away, no removed()
+};
+
+const char* describe (Close order)
+{
+    switch (order)
+    {
+        case Close::removedFirst:             return "removed(), frame cleared, window destroyed";
+        case Close::frameClearedFirst:        return "frame cleared, removed(), window destroyed";
+        case Close::windowDestroyedFirst:     return "window destroyed, removed(), frame cleared";
+        case Close::windowDestroyedNoRemoved: return "window destroyed, frame cleared, no removed()";
+    }
+
+    return "";
+}
+
+} // namespace
+
+class SdkHostXErrors : public ::testing::TestWithParam<RunLoopKind>
+{
+protected:
+    // An editor open in a host window: the window, the frame, the view, and the window
+    // the plug-in put into the host's (0 before it shows and once the host's window is gone).
+    struct Editor
+    {
+        std::unique_ptr<HostWindow> window;
+        std::unique_ptr<Frame> frame;
+        IPtr<Steinberg::IPlugView> view;
+        Window pluginWindow = 0;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (home.made());
+        ASSERT_NE (display, nullptr) << "no X display";
+        ASSERT_EQ (module.error(), "");
+        ASSERT_TRUE (HostXErrorHandler::isInPlace());
+        runLoop.afterEachCall = [this] (const char* what) { expectHostHandlerBack (what); };
+    }
+
+    void TearDown() override
+    {
+        module.unload();
+        expectHostHandlerBack ("the module's unload");
+        EXPECT_TRUE (runLoop.holdsNothing()) << "after the module's unload the run loop still holds " << runLoop.describeWhatIsHeld();
+    }
+
+    void expectHostHandlerBack (const std::string& afterWhat)
+    {
+        EXPECT_TRUE (HostXErrorHandler::isInPlace()) << "after " << afterWhat << " the host's X error handler is not the one in place";
+    }
+
+    // Makes the instance's view and embeds it in a new host window of its size at a
+    // place on the screen; when waitUntilShown, serves the run loop until the plug-in's
+    // window shows in the host's and sends it what a GTK socket sends as a plug arrives.
+    std::unique_ptr<Editor> open (PluginInstance& instance, int left, int top, bool waitUntilShown)
+    {
+        using namespace Steinberg;
+        auto editor = std::make_unique<Editor>();
+        editor->view = owned (instance.controller()->createView (Vst::ViewType::kEditor));
+        expectHostHandlerBack ("createView()");
+
+        if (editor->view == nullptr)
+        {
+            ADD_FAILURE() << "the controller made no editor view";
+            return nullptr;
+        }
+
+        ViewRect size;
+        EXPECT_EQ (editor->view->getSize (&size), kResultTrue);
+        expectHostHandlerBack ("getSize()");
+        editor->window = std::make_unique<HostWindow> (display, size.getWidth(), size.getHeight(), left, top);
+        editor->frame = std::make_unique<Frame> (runLoop, *editor->window);
+        editor->frame->onResizeView = [this] { makeAnErrorOfTheHostsOwn(); };
+
+        EXPECT_EQ (editor->view->setFrame (editor->frame.get()), kResultTrue);
+        expectHostHandlerBack ("setFrame()");
+        EXPECT_EQ (editor->view->attached (reinterpret_cast<void*> (editor->window->id()), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        expectHostHandlerBack ("attached()");
+        editor->frame->onResizeView = nullptr;
+
+        if (waitUntilShown)
+        {
+            auto& window = *editor->window;
+
+            if (! serveUntil (runLoop, [&] { return pluginWindowIn (display, window) != 0; }))
+            {
+                ADD_FAILURE() << "the editor never showed in the host's window";
+                return editor;
+            }
+
+            editor->pluginWindow = pluginWindowIn (display, window);
+            sendXEmbed (display, editor->pluginWindow, embeddedNotify, 0, (long) window.id(), 0);
+            sendXEmbed (display, editor->pluginWindow, windowActivate);
+        }
+
+        return editor;
+    }
+
+    void close (Editor& editor, Close order, int turnsAfterTheWindowGoes)
+    {
+        using namespace Steinberg;
+        auto& view = *editor.view;
+
+        const auto destroyWindow = [&]
+        {
+            editor.window->destroy();
+            editor.pluginWindow = 0;
+
+            for (int turn = 0; turn < turnsAfterTheWindowGoes; ++turn)
+                runLoop.serve (0);
+        };
+
+        switch (order)
+        {
+            case Close::removedFirst:
+                EXPECT_EQ (view.removed(), kResultOk);
+                expectHostHandlerBack ("removed()");
+                EXPECT_EQ (view.setFrame (nullptr), kResultTrue);
+                expectHostHandlerBack ("setFrame (nullptr)");
+                destroyWindow();
+                break;
+
+            case Close::frameClearedFirst:
+                EXPECT_EQ (view.setFrame (nullptr), kResultTrue);
+                expectHostHandlerBack ("setFrame (nullptr)");
+                EXPECT_EQ (view.removed(), kResultOk);
+                expectHostHandlerBack ("removed()");
+                destroyWindow();
+                break;
+
+            case Close::windowDestroyedFirst:
+                destroyWindow();
+                EXPECT_EQ (view.removed(), kResultOk);
+                expectHostHandlerBack ("removed()");
+                EXPECT_EQ (view.setFrame (nullptr), kResultTrue);
+                expectHostHandlerBack ("setFrame (nullptr)");
+                break;
+
+            case Close::windowDestroyedNoRemoved:
+                destroyWindow();
+                EXPECT_EQ (view.setFrame (nullptr), kResultTrue);
+                expectHostHandlerBack ("setFrame (nullptr)");
+                break;
+        }
+
+        editor.view = nullptr;
+        expectHostHandlerBack ("the view's release");
+    }
+
+    // Host code inside a call of the plug-in's (the frame's resizeView() inside
+    // attached()) makes an error on the host's own connection: it reaches the host's
+    // handler, whatever the plug-in has put in place meanwhile.
+    void makeAnErrorOfTheHostsOwn()
+    {
+        const auto before = HostXErrorHandler::expectedErrorsSeen();
+        XWindowAttributes attributes {};
+        HostXErrorHandler::expectOnHostConnection (goneWindow);
+        EXPECT_EQ (XGetWindowAttributes (display, goneWindow, &attributes), 0);
+        XSync (display, False);
+        EXPECT_EQ (HostXErrorHandler::expectedErrorsSeen(), before + 1)
+            << "an error on the host's own connection, during a call into the plug-in, did not reach the host's handler";
+        HostXErrorHandler::expectOnHostConnection (0);
+    }
+
+    const ScratchHome home;
+    const DisplayConnection connection = connectToDisplay();
+    Display* const display = connection.get();
+
+    const Window goneWindow = display != nullptr ? idOfAGoneWindow (display) : 0;
+    RecordingRunLoop runLoop { GetParam() };
+    HostApplication host;
+    PluginModule module { VESPERON_PLUGIN_BINARY };
+};
+
+// Three instances, their editors opened and closed in a random order in each of the
+// four ways of closing (the window destroyed before removed() among them, or no
+// removed() at all), some closed while they still open; between them the focus moves
+// to an editor, to the host window holding one (where a GTK host keeps it) or to
+// another host window, with the XEmbed focus and activation messages a GTK socket
+// sends, and right after the host destroys some of its windows, the focused one or an
+// editor's among them, before the plug-in has read those messages.
+TEST_P (SdkHostXErrors, EditorsOpenedAndClosedInARandomOrderAmidFocusMovesAndDestroyedWindows)
+{
+    using namespace Steinberg;
+
+    const auto seed = seedToUse();
+    std::cout << "seed " << seed << " (VESPERON_SDK_XERROR_SEED=" << seed << " replays it)" << std::endl;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    std::mt19937 random (seed);
+    const auto chance = [&] (int percent) { return std::uniform_int_distribution<int> (0, 99) (random) < percent; };
+    const auto below = [&] (size_t n) { return std::uniform_int_distribution<size_t> (0, n - 1) (random); };
+
+    std::unique_ptr<PluginInstance> instances[3];
+    std::unique_ptr<Editor> editors[3];
+
+    for (auto& instance : instances)
+    {
+        instance = std::make_unique<PluginInstance> (*module.factory(), host);
+        ASSERT_EQ (instance->error(), "");
+    }
+
+    std::vector<std::unique_ptr<HostWindow>> otherWindows;
+    Window focusedPlugin = 0;
+
+    const auto closeEditor = [&] (size_t i)
+    {
+        const auto order = (Close) below (4);
+        SCOPED_TRACE (std::string ("closing editor ") + std::to_string (i) + ": " + describe (order));
+
+        if (editors[i]->pluginWindow == focusedPlugin)
+            focusedPlugin = 0;
+
+        close (*editors[i], order, (int) below (3));
+        editors[i] = nullptr;
+    };
+
+    constexpr int steps = 120;
+
+    for (int step = 0; step < steps; ++step)
+    {
+        SCOPED_TRACE ("step " + std::to_string (step));
+        const int what = (int) below (100);
+
+        if (what < 35)
+        {
+            const auto i = below (3);
+
+            if (editors[i] == nullptr)
+            {
+                const bool closedWhileOpening = chance (20);
+                editors[i] = open (*instances[i], (int) below (480), (int) below (160), ! closedWhileOpening);
+                ASSERT_NE (editors[i], nullptr);
+
+                if (closedWhileOpening)
+                    closeEditor (i);
+            }
+            else
+            {
+                closeEditor (i);
+            }
+        }
+        else if (what < 75)
+        {
+            // The focus moves, and the XEmbed messages follow it.
+            std::vector<Window> targets;
+
+            for (const auto& editor : editors)
+            {
+                if (editor != nullptr && ! editor->window->gone())
+                {
+                    targets.push_back (editor->window->id());
+
+                    if (editor->pluginWindow != 0)
+                        targets.push_back (editor->pluginWindow);
+                }
+            }
+
+            for (const auto& window : otherWindows)
+                targets.push_back (window->id());
+
+            if (targets.empty())
+                continue;
+
+            const auto target = targets[below (targets.size())];
+            Window pluginToFocus = 0;
+
+            for (const auto& editor : editors)
+                if (editor != nullptr && editor->pluginWindow != 0 && (editor->pluginWindow == target || editor->window->id() == target))
+                    pluginToFocus = editor->pluginWindow;
+
+            if (focusedPlugin != 0 && focusedPlugin != pluginToFocus)
+            {
+                sendXEmbed (display, focusedPlugin, focusOut);
+                sendXEmbed (display, focusedPlugin, windowDeactivate);
+            }
+
+            XSetInputFocus (display, target, RevertToParent, CurrentTime);
+
+            if (pluginToFocus != 0)
+            {
+                sendXEmbed (display, pluginToFocus, windowActivate);
+                sendXEmbed (display, pluginToFocus, focusIn, focusCurrent);
+            }
+
+            focusedPlugin = pluginToFocus;
+            XFlush (display);
+
+            // Right after, before the plug-in has read any of it, host windows go.
+            if (! otherWindows.empty() && chance (50))
+            {
+                const auto j = below (otherWindows.size());
+                otherWindows.erase (otherWindows.begin() + (std::ptrdiff_t) j);
+            }
+
+            if (chance (25))
+            {
+                const auto i = below (3);
+
+                if (editors[i] != nullptr && ! editors[i]->window->gone())
+                {
+                    if (editors[i]->pluginWindow == focusedPlugin)
+                        focusedPlugin = 0;
+
+                    editors[i]->window->destroy();
+                    editors[i]->pluginWindow = 0;
+                }
+            }
+
+            for (int turn = (int) below (4); turn > 0; --turn)
+                runLoop.serve (0);
+        }
+        else if (what < 85)
+        {
+            if (otherWindows.size() < 3)
+                otherWindows.push_back (std::make_unique<HostWindow> (display, 200, 150, (int) below (1200), (int) below (650)));
+            else
+                otherWindows.erase (otherWindows.begin() + (std::ptrdiff_t) below (otherWindows.size()));
+        }
+        else
+        {
+            for (int turn = 1 + (int) below (4); turn > 0; --turn)
+                runLoop.serve (5);
+        }
+    }
+
+    for (const auto i : { 2u, 0u, 1u })
+        if (editors[i] != nullptr)
+            closeEditor (i);
+
+    EXPECT_TRUE (runLoop.holdsNothing()) << "after every editor closed the run loop still holds " << runLoop.describeWhatIsHeld();
+    otherWindows.clear();
+
+    for (auto& instance : instances)
+        instance = nullptr;
+
+    expectHostHandlerBack ("the instances' release");
+}
+
+// A request of the plug-in's that names a window the host has destroyed on purpose
+// (the view's window goes with the host's window it is in), in each call by which the
+// plug-in learns of it: the host destroys the view's window before removed(), before
+// it sizes the view, or releases the view without removed(); destroys the window that
+// holds the focus, and the view's, right after an XEmbed focus-out; or attaches the
+// view to a window it has just destroyed.
+TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHandler)
+{
+    using namespace Steinberg;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Editor&)> run;
+    };
+
+    const Case cases[] {
+        { "window destroyed, then removed() and the frame cleared",
+          [&] (Editor& e) { close (e, Close::windowDestroyedFirst, 0); } },
+        { "window destroyed and served, then removed() and the frame cleared",
+          [&] (Editor& e) { close (e, Close::windowDestroyedFirst, 5); } },
+        { "window destroyed, the frame cleared and the view released without removed()",
+          [&] (Editor& e) { close (e, Close::windowDestroyedNoRemoved, 0); } },
+        { "window destroyed, then the view sized, then closed",
+          [&] (Editor& e)
+          {
+              e.window->destroy();
+              e.pluginWindow = 0;
+              ViewRect size (0, 0, 800, 560);
+              EXPECT_EQ (e.view->checkSizeConstraint (&size), kResultTrue);
+              expectHostHandlerBack ("checkSizeConstraint()");
+              EXPECT_EQ (e.view->onSize (&size), kResultTrue);
+              expectHostHandlerBack ("onSize()");
+              runLoop.serve (5);
+              close (e, Close::removedFirst, 0);
+          } },
+        { "an XEmbed focus-out, then the focused host window and the view's destroyed right after",
+          [&] (Editor& e)
+          {
+              HostWindow other (display, 200, 150, 900, 500);
+              XSetInputFocus (display, e.pluginWindow, RevertToParent, CurrentTime);
+              sendXEmbed (display, e.pluginWindow, windowActivate);
+              sendXEmbed (display, e.pluginWindow, focusIn, focusCurrent);
+              runLoop.serve (5);
+              XSetInputFocus (display, other.id(), RevertToParent, CurrentTime);
+              sendXEmbed (display, e.pluginWindow, focusOut);
+              sendXEmbed (display, e.pluginWindow, windowDeactivate);
+              other.destroy();
+              close (e, Close::windowDestroyedFirst, 5);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PluginInstance instance (*module.factory(), host);
+        ASSERT_EQ (instance.error(), "");
+        const auto hostErrorsBefore = HostXErrorHandler::expectedErrorsSeen();
+        auto editor = open (instance, 0, 0, true);
+        ASSERT_NE (editor, nullptr);
+        ASSERT_NE (editor->pluginWindow, 0u);
+        EXPECT_GT (HostXErrorHandler::expectedErrorsSeen(), hostErrorsBefore)
+            << "the host's resizeView() never ran inside attached(), or its error was lost";
+        c.run (*editor);
+        EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
+    }
+
+    {
+        SCOPED_TRACE ("attached to a window destroyed just before");
+        PluginInstance instance (*module.factory(), host);
+        ASSERT_EQ (instance.error(), "");
+        IPtr<IPlugView> view = owned (instance.controller()->createView (Vst::ViewType::kEditor));
+        ASSERT_NE (view, nullptr);
+        HostWindow window (display, 800, 560);
+        Frame frame (runLoop, window);
+        const auto parent = window.id();
+        window.destroy();
+        EXPECT_EQ (view->setFrame (&frame), kResultTrue);
+        expectHostHandlerBack ("setFrame()");
+        view->attached (reinterpret_cast<void*> (parent), kPlatformTypeX11EmbedWindowID);
+        expectHostHandlerBack ("attached()");
+
+        for (int turn = 0; turn < 5; ++turn)
+            runLoop.serve (5);
+
+        EXPECT_EQ (view->removed(), kResultOk);
+        expectHostHandlerBack ("removed()");
+        EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
+        expectHostHandlerBack ("setFrame (nullptr)");
+        view = nullptr;
+        expectHostHandlerBack ("the view's release");
+        EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
+    }
+}
+
+namespace
+{
+    std::string runLoopName (const ::testing::TestParamInfo<RunLoopKind>& kind)
+    {
+        return kind.param == RunLoopKind::removesEveryEntry ? "RemovesEveryEntry" : "RemovesOneEntryPerCall";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RunLoops, SdkHostXErrors,
+                          ::testing::Values (RunLoopKind::removesEveryEntry, RunLoopKind::removesOneEntryPerCall),
+                          runLoopName);
+
+} // namespace vesperon::sdkhost
