@@ -45,6 +45,21 @@ namespace
         return ref;
     }
 
+    // The take holds the reference's frames from its first audible one, its first channel
+    // on the left and its second (or its first again) on the right.
+    void expectTakeHoldsReference (const dsp::Take& take, const Reference& ref, float tolerance)
+    {
+        ASSERT_EQ (take.sampleRate, static_cast<double> (ref.rate));
+        const int frames = static_cast<int> (ref.frames.size()) / ref.channels;
+        ASSERT_EQ (take.buffer.getNumSamples(), frames - ref.firstAudible);
+
+        for (int i = 0; i < take.buffer.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_NEAR (take.buffer.getSample (c, i),
+                             ref.frames[static_cast<size_t> ((i + ref.firstAudible) * ref.channels + std::min (c, ref.channels - 1))], tolerance)
+                    << "frame " << i << " channel " << c;
+    }
+
     // One chunk of a WAV or AIFF file: its id, its length (the content's own unless a
     // length is declared), its content.
     juce::MemoryBlock chunk (const char* id, bool bigEndian, const juce::MemoryBlock& content, juce::int64 declared = -1)
@@ -602,17 +617,7 @@ TEST_F (PhraseFiles, SoundClaimingMoreThanTheFileHoldsLoadsWhatItHolds)
         ASSERT_GT (ref.channels, 0);
         ASSERT_GE (ref.firstAudible, 0);
         ASSERT_TRUE (p.loadPhraseFile (file));
-        const auto take = p.getTake();
-        ASSERT_EQ (take->sampleRate, static_cast<double> (ref.rate));
-
-        const int frames = static_cast<int> (ref.frames.size()) / ref.channels;
-        ASSERT_EQ (take->buffer.getNumSamples(), frames - ref.firstAudible);
-
-        for (int i = 0; i < take->buffer.getNumSamples(); ++i)
-            for (int c = 0; c < 2; ++c)
-                ASSERT_NEAR (take->buffer.getSample (c, i),
-                             ref.frames[static_cast<size_t> ((i + ref.firstAudible) * ref.channels + std::min (c, ref.channels - 1))], 1.0e-4f)
-                    << "frame " << i << " channel " << c;
+        expectTakeHoldsReference (*p.getTake(), ref, 1.0e-4f);
     };
 
     const auto flac768 = flacClaiming ("claims-4g.flac", "-r 768000 -c 8 -b 24", "0.01", 0xffffffffll, false);
@@ -809,16 +814,7 @@ TEST_F (PhraseFiles, AFlacFileLoadsTheFramesItsDecoderFindsWhateverItsStreamInfo
             EXPECT_LE (read, tenSeconds + 256 * 1024) << "bytes read of a file of " << c.file.getSize() << " bytes";
         }
 
-        const auto take = p.getTake();
-        ASSERT_EQ (take->sampleRate, static_cast<double> (ref.rate));
-        const int frames = static_cast<int> (ref.frames.size()) / ref.channels;
-        ASSERT_EQ (take->buffer.getNumSamples(), frames - ref.firstAudible);
-
-        for (int i = 0; i < take->buffer.getNumSamples(); ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_NEAR (take->buffer.getSample (ch, i),
-                             ref.frames[static_cast<size_t> ((i + ref.firstAudible) * ref.channels + std::min (ch, ref.channels - 1))], 1.0e-5f)
-                    << "frame " << i << " channel " << ch;
+        expectTakeHoldsReference (*p.getTake(), ref, 1.0e-5f);
     };
 
     for (const auto& c : cases)

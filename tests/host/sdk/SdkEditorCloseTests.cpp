@@ -408,14 +408,6 @@ TEST_P (SdkHostEditor, ViewMadeAgainComesBackAtTheSizeItHad)
     }
 }
 
-namespace
-{
-    std::string runLoopName (const ::testing::TestParamInfo<RunLoopKind>& kind)
-    {
-        return kind.param == RunLoopKind::removesEveryEntry ? "RemovesEveryEntry" : "RemovesOneEntryPerCall";
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P (RunLoops, SdkHostEditor,
                           ::testing::Values (RunLoopKind::removesEveryEntry, RunLoopKind::removesOneEntryPerCall),
                           runLoopName);

@@ -204,4 +204,10 @@ inline bool serveUntil (RecordingRunLoop& runLoop, Condition&& condition)
     return true;
 }
 
+// Names the cases run once with each kind of run loop.
+inline std::string runLoopName (const ::testing::TestParamInfo<RunLoopKind>& kind)
+{
+    return kind.param == RunLoopKind::removesEveryEntry ? "RemovesEveryEntry" : "RemovesOneEntryPerCall";
+}
+
 } // namespace vesperon::sdkhost

@@ -540,14 +540,6 @@ TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHa
     }
 }
 
-namespace
-{
-    std::string runLoopName (const ::testing::TestParamInfo<RunLoopKind>& kind)
-    {
-        return kind.param == RunLoopKind::removesEveryEntry ? "RemovesEveryEntry" : "RemovesOneEntryPerCall";
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P (RunLoops, SdkHostXErrors,
                           ::testing::Values (RunLoopKind::removesEveryEntry, RunLoopKind::removesOneEntryPerCall),
                           runLoopName);
