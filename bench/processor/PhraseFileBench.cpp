@@ -7,10 +7,12 @@
 // as new mappings until a large one has been freed. To compare builds, fix its
 // thresholds for both, e.g.
 //   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456
+#include "Median.h"
 #include "UserFolders.h"
 #include "VesperonProcessor.h"
 
 #include <benchmark/benchmark.h>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -23,6 +25,8 @@
 
 namespace
 {
+    using vesperon::bench::median;
+
     enum Kind { wav, rf64, aiff, flac };
 
     const char* extension (int kind) { return kind == aiff ? ".aiff" : kind == flac ? ".flac" : ".wav"; }
@@ -222,15 +226,6 @@ namespace
 
         vesperon::platform::setUserFolderOverrides ({}, {});
         root.deleteRecursively();
-    }
-
-    double median (std::vector<double> v)
-    {
-        if (v.empty())
-            return 0.0;
-
-        std::sort (v.begin(), v.end());
-        return v.size() % 2 != 0 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
     }
 
     // Ten minutes of stereo 48 kHz 16-bit noise (about 54 MB) encoded by flac on a pipe,

@@ -5,6 +5,7 @@
 // Also the display's frame while a handle is dragged, at scale 1.0 and 2.0.
 #include "DragButton.h"
 #include "DropZone.h"
+#include "Median.h"
 #include "ScratchFolder.h"
 #include "UserFolders.h"
 #include "VesperonProcessor.h"
@@ -51,11 +52,7 @@ std::shared_ptr<dsp::RenderResult> fourBarSwell (int renderId)
     return r;
 }
 
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using vesperon::bench::median;
 
 struct Bench
 {
