@@ -79,6 +79,23 @@
 #   handed the plug-in control; when no view is open, the framework's own message
 #   thread serves its connection as before.
 #
+# - The host swaps error handlers too, and may save the trap's while it is in place:
+#   it sets one inside a call of the plug-in's (its setDirty(), made from the plug-in's
+#   tick inside the run loop's call) and puts back what it saved on a later turn, or
+#   leaves one there that hands the errors it does not take to the handler it replaced.
+#   The trap took whatever it found in place for the host's handler, its own included,
+#   and its handler then handed errors to itself, round for ever (the host hung at the
+#   next error of its own). The trap now never takes its own handler for the host's:
+#   when it finds its own put back, the host's is the one known before (or, when the
+#   handler known since is the one that saved the trap's, the one before that); an
+#   error that a host handler hands back to the trap's goes on to the handler that was
+#   the host's before that one, and never to a handler that has had it. Another thread
+#   of the host's may swap the handler at any moment, which no process-wide handler can
+#   be made safe against; so the errors that the framework's requests naming a window
+#   gone bring (BadWindow, BadDrawable, and BadGC for a GC not made on one) are dropped
+#   on the framework's connection itself (Xlib's per-connection error conversion hook,
+#   XESetWireToError), before any handler of the process sees them.
+#
 # It was written for Debian's copy of JUCE 7.0.5: any other copy of the file stops the
 # configure, so that the patch is looked at again rather than applied blind.
 set(VESPERON_JUCE_VST3_WRAPPER_SHA256 394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9)

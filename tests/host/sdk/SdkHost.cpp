@@ -29,6 +29,8 @@ DEF_CLASS_IID (IComponent)
 DEF_CLASS_IID (IEditController)
 DEF_CLASS_IID (IConnectionPoint)
 DEF_CLASS_IID (IHostApplication)
+DEF_CLASS_IID (IComponentHandler)
+DEF_CLASS_IID (IComponentHandler2)
 }
 } // namespace Steinberg
 

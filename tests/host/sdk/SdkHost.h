@@ -192,6 +192,35 @@ public:
     tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override;
 };
 
+// The host's side of the controller's edits and notices. The plug-in calls it from its
+// own code (its tick runs inside the run loop's call), so what a case hangs on
+// setDirty() is host code that runs inside a call of the plug-in's.
+class ComponentHandler final : public HostObject<Steinberg::Vst::IComponentHandler, Steinberg::Vst::IComponentHandler2>
+{
+public:
+    tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API restartComponent (Steinberg::int32) override { return Steinberg::kResultOk; }
+
+    tresult PLUGIN_API setDirty (Steinberg::TBool) override
+    {
+        ++dirtyCalls;
+
+        if (onSetDirty)
+            onSetDirty();
+
+        return Steinberg::kResultOk;
+    }
+
+    tresult PLUGIN_API requestOpenEditor (Steinberg::FIDString) override { return Steinberg::kResultFalse; }
+    tresult PLUGIN_API startGroupEdit() override { return Steinberg::kNotImplemented; }
+    tresult PLUGIN_API finishGroupEdit() override { return Steinberg::kNotImplemented; }
+
+    std::function<void()> onSetDirty;
+    int dirtyCalls = 0;
+};
+
 //==============================================================================
 // A loaded module and its factory. unload() releases the factory, calls ModuleExit
 // and closes the library; the destructor does it when the test did not.

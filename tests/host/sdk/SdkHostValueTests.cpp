@@ -32,7 +32,6 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double pi = 3.14159265358979323846;
 
 // Serves the run loop for about the given time: long enough for the editor's frames
 // (30 a second) to tick and paint. Only a pace, never a measure.
@@ -178,23 +177,7 @@ TEST_F (SdkHostValues, ValuesNotFiniteOrOutOfRangeReachNeitherTheEditorNorTheSta
     ASSERT_FALSE (statusView.empty()) << "the host's window could not be read";
 
     const std::vector<float> silence ((size_t) blockSize, 0.0f);
-    std::vector<float> block ((size_t) blockSize);
-
-    for (int b = 0; b < 40; ++b)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const double t = (b * blockSize + i) / sampleRate;
-            block[(size_t) i] = (float) (0.5 * std::exp (-5.0 * t) * std::sin (2.0 * pi * 440.0 * t));
-        }
-
-        ASSERT_TRUE (processing.process (block, true));
-    }
-
-    ASSERT_TRUE (processing.process (silence, true));
-
-    for (int b = 0; b < 4; ++b)
-        ASSERT_TRUE (processing.process (silence, false));
+    ASSERT_TRUE (playPhraseThenStop (processing));
 
     bool processed = true;
     const bool rendered = serveUntil (runLoop, [&]

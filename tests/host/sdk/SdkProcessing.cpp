@@ -3,6 +3,7 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Steinberg
@@ -220,6 +221,35 @@ bool Processing::process (const std::vector<float>& signal, bool transportPlayin
         context.projectTimeSamples += n;
 
     return processed;
+}
+
+bool playPhraseThenStop (Processing& processing)
+{
+    const auto rate = processing.sampleRate();
+    const auto size = (size_t) processing.maximumBlockSize();
+    const std::vector<float> silence (size, 0.0f);
+    std::vector<float> block (size);
+
+    for (size_t b = 0; b < 40; ++b)
+    {
+        for (size_t i = 0; i < size; ++i)
+        {
+            const double t = (double) (b * size + i) / rate;
+            block[i] = (float) (0.5 * std::exp (-5.0 * t) * std::sin (2.0 * 3.14159265358979323846 * 440.0 * t));
+        }
+
+        if (! processing.process (block, true))
+            return false;
+    }
+
+    if (! processing.process (silence, true))
+        return false;
+
+    for (int b = 0; b < 4; ++b)
+        if (! processing.process (silence, false))
+            return false;
+
+    return true;
 }
 
 //==============================================================================

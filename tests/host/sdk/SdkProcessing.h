@@ -85,6 +85,8 @@ public:
     Processing& operator= (const Processing&) = delete;
 
     const std::string& error() const { return setupError; }
+    double sampleRate() const { return context.sampleRate; }
+    int maximumBlockSize() const { return blockSize; }
 
     // One block: the signal on both input channels, the transport playing (and moving
     // on by the block) or stopped, with the host's parameter changes (none when null).
@@ -99,6 +101,11 @@ private:
     bool active = false, processing = false;
     std::string setupError;
 };
+
+// A phrase played through the track while the transport runs (a decaying tone, under a
+// second), then the transport stopped: what the capture takes. False when the component
+// refused a block.
+bool playPhraseThenStop (Processing& processing);
 
 // The component's state as the host would store it (empty when it gave none).
 std::string componentState (Steinberg::Vst::IComponent& component);

@@ -41,11 +41,14 @@ public:
 
     // Whether this handler is the one in place (a plug-in may put its own in place only
     // while it has control).
-    static bool isInPlace()
+    static bool isInPlace() { return inPlace() == handle; }
+
+    // The handler in place now, whoever put it there.
+    static XErrorHandler inPlace()
     {
         const auto current = XSetErrorHandler (handle);
         XSetErrorHandler (current);
-        return current == handle;
+        return current;
     }
 
     // The next error on the host's connection about this resource is one the case makes.

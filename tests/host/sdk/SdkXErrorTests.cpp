@@ -12,7 +12,8 @@
 // editors and the host's windows and XEmbed messages go to the editors as a GTK socket
 // sends them, with host windows destroyed right after; and a table of closes in which a
 // request of the plug-in's names a window the host has destroyed on purpose.
-#include "SdkHost.h"
+#include "HangWatchdog.h"
+#include "SdkProcessing.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <ostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -93,6 +95,51 @@ Window idOfAGoneWindow (Display* display)
     return window.id();
 }
 
+// Handlers a host puts in place of its own for a while: one it sets inside a call of the
+// plug-in's and takes out on a later turn by putting back what it saved (as an error
+// trap of GTK's does), and one of a part of the host's with a connection of its own,
+// which takes that connection's errors and hands every other one to the handler it
+// replaced, as Xlib's handlers chain. Each counts the errors it is handed.
+struct SwappedHandlers
+{
+    static inline Display* chainingsOwnConnection = nullptr;
+    static inline XErrorHandler chainedTo = nullptr;
+    static inline int temporarySeen = 0, chainingSeen = 0;
+
+    static int temporary (Display*, XErrorEvent*)
+    {
+        ++temporarySeen;
+        return 0;
+    }
+
+    static int chaining (Display* display, XErrorEvent* error)
+    {
+        ++chainingSeen;
+
+        if (display == chainingsOwnConnection || chainedTo == nullptr)
+            return 0;
+
+        return chainedTo (display, error);
+    }
+};
+
+// How many times the host's handlers were handed one error: its strict one, and the two
+// above.
+struct Handed
+{
+    int strict = 0, temporary = 0, chaining = 0;
+
+    bool operator== (const Handed& other) const
+    {
+        return strict == other.strict && temporary == other.temporary && chaining == other.chaining;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const Handed& h)
+{
+    return out << "{ strict " << h.strict << ", temporary " << h.temporary << ", chaining " << h.chaining << " }";
+}
+
 std::uint32_t seedToUse()
 {
     if (const char* text = std::getenv ("VESPERON_SDK_XERROR_SEED"))
@@ -155,7 +202,10 @@ protected:
 
     void expectHostHandlerBack (const std::string& afterWhat)
     {
-        EXPECT_TRUE (HostXErrorHandler::isInPlace()) << "after " << afterWhat << " the host's X error handler is not the one in place";
+        if (hostsChosenHandler == nullptr)
+            EXPECT_TRUE (HostXErrorHandler::isInPlace()) << "after " << afterWhat << " the host's X error handler is not the one in place";
+        else
+            EXPECT_EQ (HostXErrorHandler::inPlace(), hostsChosenHandler) << "after " << afterWhat << " the handler the host put in place is not the one in place";
     }
 
     // Makes the instance's view and embeds it in a new host window of its size at a
@@ -261,15 +311,27 @@ protected:
     // handler, whatever the plug-in has put in place meanwhile.
     void makeAnErrorOfTheHostsOwn()
     {
-        const auto before = HostXErrorHandler::expectedErrorsSeen();
+        EXPECT_EQ (anErrorOfTheHostsOwn().strict, 1)
+            << "an error on the host's own connection, during a call into the plug-in, did not reach the host's handler";
+    }
+
+    // An error of a request of the host's on its own connection, and how many times
+    // each of the host's handlers was handed it.
+    Handed anErrorOfTheHostsOwn()
+    {
+        const Handed before { HostXErrorHandler::expectedErrorsSeen(), SwappedHandlers::temporarySeen, SwappedHandlers::chainingSeen };
         XWindowAttributes attributes {};
         HostXErrorHandler::expectOnHostConnection (goneWindow);
         EXPECT_EQ (XGetWindowAttributes (display, goneWindow, &attributes), 0);
         XSync (display, False);
-        EXPECT_EQ (HostXErrorHandler::expectedErrorsSeen(), before + 1)
-            << "an error on the host's own connection, during a call into the plug-in, did not reach the host's handler";
         HostXErrorHandler::expectOnHostConnection (0);
+        return { HostXErrorHandler::expectedErrorsSeen() - before.strict, SwappedHandlers::temporarySeen - before.temporary,
+                 SwappedHandlers::chainingSeen - before.chaining };
     }
+
+    // The handler the host has put in place of its strict one, when it has (checked
+    // after every call into the plug-in instead).
+    XErrorHandler hostsChosenHandler = nullptr;
 
     const ScratchHome home;
     const DisplayConnection connection = connectToDisplay();
@@ -537,6 +599,175 @@ TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHa
         view = nullptr;
         expectHostHandlerBack ("the view's release");
         EXPECT_TRUE (runLoop.holdsNothing()) << "after the close the run loop still holds " << runLoop.describeWhatIsHeld();
+    }
+
+    {
+        // While the plug-in's handler is in place the host puts one of its own there, as
+        // a host's error trap does inside the call (or another thread of the host's
+        // does at any moment), and the plug-in's requests go on naming the window gone.
+        SCOPED_TRACE ("the host's window destroyed and a handler of the host's set inside attached()");
+        PluginInstance instance (*module.factory(), host);
+        ASSERT_EQ (instance.error(), "");
+        IPtr<IPlugView> view = owned (instance.controller()->createView (Vst::ViewType::kEditor));
+        ASSERT_NE (view, nullptr);
+        ViewRect size;
+        ASSERT_EQ (view->getSize (&size), kResultTrue);
+        HostWindow window (display, size.getWidth(), size.getHeight());
+        Frame frame (runLoop, window);
+        XErrorHandler saved = nullptr;
+
+        frame.onResizeView = [&]
+        {
+            if (saved != nullptr)
+                return;
+
+            window.destroy();
+            saved = XSetErrorHandler (SwappedHandlers::temporary);
+            hostsChosenHandler = SwappedHandlers::temporary;
+        };
+
+        const auto seenBefore = SwappedHandlers::temporarySeen;
+        EXPECT_EQ (view->setFrame (&frame), kResultTrue);
+        view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID);
+        ASSERT_NE (saved, nullptr) << "the host's resizeView() never ran inside attached()";
+        expectHostHandlerBack ("attached()");
+
+        for (int turn = 0; turn < 5; ++turn)
+            runLoop.serve (5);
+
+        EXPECT_EQ (SwappedHandlers::temporarySeen, seenBefore) << "errors of the plug-in's reached the handler the host set";
+        XSetErrorHandler (saved);
+        hostsChosenHandler = nullptr;
+
+        EXPECT_EQ (view->removed(), kResultOk);
+        expectHostHandlerBack ("removed()");
+        EXPECT_EQ (view->setFrame (nullptr), kResultTrue);
+        view = nullptr;
+        expectHostHandlerBack ("the view's release");
+    }
+}
+
+// The host swaps error handlers of its own while the plug-in's is in place. Inside the
+// plug-in's setDirty() (made from its tick, inside the run loop's call) the host sets a
+// handler and puts back the one it saved on its next turn, or sets one that hands on
+// what it does not take, and leaves it. Then, between calls of the run loop and inside
+// them, every error of the host's own request reaches the host's handler once: the
+// plug-in never takes its own handler for the host's, nor hands an error round to
+// itself (which spun for ever).
+TEST_P (SdkHostXErrors, HandlersTheHostSwapsInsideAPluginCallAreHandedEachOfTheHostsErrorsOnce)
+{
+    using namespace Steinberg;
+    const test::HangWatchdog watchdog ("errors of the host's after it swapped its X error handlers inside a call of the plug-in's");
+    const DisplayConnection chainingsConnection { XOpenDisplay (nullptr), XCloseDisplay };
+    ASSERT_NE (chainingsConnection, nullptr);
+    SwappedHandlers::chainingsOwnConnection = chainingsConnection.get();
+
+    enum class Swap
+    {
+        setThenPutBackOnTheNextTurn,
+        chainingHandlerLeftInPlace
+    };
+
+    for (const auto swap : { Swap::setThenPutBackOnTheNextTurn, Swap::chainingHandlerLeftInPlace })
+    {
+        const bool chains = swap == Swap::chainingHandlerLeftInPlace;
+        SCOPED_TRACE (chains ? "a chaining handler set inside setDirty() and left in place"
+                             : "a handler set inside setDirty() and the saved one put back on the next turn");
+        const Handed toTheStrictOne { 1, 0, 0 }, toTheTemporaryOne { 0, 1, 0 }, throughTheChainingOne { 1, 0, 1 };
+
+        PluginInstance instance (*module.factory(), host);
+        ASSERT_EQ (instance.error(), "");
+        ComponentHandler componentHandler;
+        ASSERT_EQ (instance.controller()->setComponentHandler (&componentHandler), kResultTrue);
+        Processing processing (instance, 48000.0, 512);
+        ASSERT_EQ (processing.error(), "");
+        auto editor = open (instance, 0, 0, true);
+        ASSERT_NE (editor, nullptr);
+
+        XErrorHandler saved = nullptr;
+        Handed expectedInside;
+        std::string insideWhat;
+
+        componentHandler.onSetDirty = [&]
+        {
+            if (saved == nullptr && chains)
+            {
+                saved = SwappedHandlers::chainedTo = XSetErrorHandler (SwappedHandlers::chaining);
+                hostsChosenHandler = SwappedHandlers::chaining;
+                EXPECT_EQ (anErrorOfTheHostsOwn(), throughTheChainingOne) << "inside setDirty(), just after the set";
+            }
+            else if (saved == nullptr)
+            {
+                saved = XSetErrorHandler (SwappedHandlers::temporary);
+                hostsChosenHandler = SwappedHandlers::temporary;
+                EXPECT_EQ (anErrorOfTheHostsOwn(), toTheTemporaryOne) << "inside setDirty(), just after the set";
+            }
+            else
+            {
+                EXPECT_EQ (anErrorOfTheHostsOwn(), expectedInside) << "inside setDirty(), " << insideWhat;
+            }
+        };
+
+        // A take captured from the track is a change of the project's: the plug-in's
+        // next tick calls setDirty().
+        const std::vector<float> silence (512, 0.0f);
+        const auto captureATake = [&]
+        {
+            const auto callsBefore = componentHandler.dirtyCalls;
+            EXPECT_TRUE (playPhraseThenStop (processing));
+            EXPECT_TRUE (serveUntil (runLoop, [&] { return componentHandler.dirtyCalls > callsBefore || ! processing.process (silence, false); }));
+            EXPECT_GT (componentHandler.dirtyCalls, callsBefore) << "the plug-in never called setDirty()";
+        };
+
+        captureATake();
+        ASSERT_NE (saved, nullptr);
+
+        if (! chains)
+        {
+            EXPECT_EQ (anErrorOfTheHostsOwn(), toTheTemporaryOne) << "after the call, before the host's next turn";
+            XSetErrorHandler (saved);
+            hostsChosenHandler = nullptr;
+        }
+
+        // Errors of the host's between calls of the run loop, after its calls, and inside
+        // the plug-in's next setDirty().
+        int take = 1;
+        const auto errorsOverTurns = [&] (const Handed& expected)
+        {
+            expectedInside = expected;
+
+            for (int round = 0; round < 3; ++round)
+            {
+                SCOPED_TRACE ("round " + std::to_string (round));
+                EXPECT_EQ (anErrorOfTheHostsOwn(), expected) << "between two calls of the run loop";
+
+                for (int turn = 0; turn < 3; ++turn)
+                    runLoop.serve (5);
+
+                EXPECT_EQ (anErrorOfTheHostsOwn(), expected) << "after the run loop's calls";
+                insideWhat = "take " + std::to_string (++take);
+                captureATake();
+            }
+        };
+
+        errorsOverTurns (chains ? throughTheChainingOne : toTheStrictOne);
+
+        if (chains)
+        {
+            // The host's part takes its handler out by putting back the one it saved,
+            // which was the plug-in's.
+            SCOPED_TRACE ("the chaining handler taken out by putting back the one it saved");
+            XSetErrorHandler (saved);
+            hostsChosenHandler = nullptr;
+            errorsOverTurns (toTheStrictOne);
+        }
+
+        close (*editor, Close::removedFirst, 3);
+        EXPECT_EQ (anErrorOfTheHostsOwn(), toTheStrictOne) << "after the editor closed";
+
+        HostXErrorHandler::install (display);
+        hostsChosenHandler = nullptr;
+        SwappedHandlers::chainedTo = nullptr;
     }
 }
 
