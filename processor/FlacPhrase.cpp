@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <new>
 
 namespace vesperon
@@ -18,6 +20,60 @@ namespace
     // As the framework's readers turn fixed-point samples into floats: shifted up to 32
     // bits, then scaled by 2^-31.
     constexpr float fixedToFloat = 1.0f / static_cast<float> (0x7fffffff);
+
+    // The bits of one frame of samples, unpacked: a channel each at the stream's bits,
+    // and the side channel of a stereo pair (the difference of the two) one bit more.
+    constexpr juce::int64 sampleBits (juce::int64 channels, juce::int64 bits)
+    {
+        return channels * bits + (channels == 2 ? 1 : 0);
+    }
+
+    // The bytes a frame takes besides its samples, at most. Its header: 2 of sync code
+    // and blocking strategy, 2 of the codes of block size, rate, channels and bits, at
+    // most 7 of the frame's (or first sample's) number in its UTF-8-like coding, at most
+    // 2 more of block size and 2 of rate where the codes say they follow, and a CRC-8:
+    // 16. A byte of subframe header a channel (padding bit, type and wasted-bits flag;
+    // each wasted bit takes a bit there and one off every sample, so they never lengthen
+    // a subframe). The CRC-16 of the footer. Between the last subframe and the footer,
+    // the padding to a byte: less than one.
+    constexpr juce::int64 frameOverheadBytes (juce::int64 channels) { return 16 + channels + 2; }
+
+    // The longest a frame of `blockSize` frames of the shape can be: every subframe
+    // verbatim, its samples as they are. An encoder writes a subframe verbatim where a
+    // prediction and its residual would take more, so none is longer.
+    constexpr juce::int64 largestFrameBytes (juce::int64 blockSize, juce::int64 channels, juce::int64 bits)
+    {
+        return frameOverheadBytes (channels) + (blockSize * sampleBits (channels, bits) + 7) / 8;
+    }
+
+    // The most bytes the library reads with no frame decoded, of a stream whose frames
+    // hold at most `blockSize` frames: a frame whose header is damaged, which it searches
+    // through for the next sync code as if it were junk, then the next frame, which it
+    // reads whole before it decodes it. A longer run holds no frame of the stream.
+    constexpr juce::int64 longestRunWithoutFrame (juce::int64 blockSize, juce::int64 channels, juce::int64 bits)
+    {
+        return 2 * largestFrameBytes (blockSize, channels, bits);
+    }
+
+    // Before "fLaC" the stream's shape is not known: no more than a run of the format's
+    // largest frames (about 4 MB).
+    constexpr juce::int64 mostBytesBeforeStream = longestRunWithoutFrame (FLAC__MAX_BLOCK_SIZE, FLAC__MAX_CHANNELS, FLAC__MAX_BITS_PER_SAMPLE);
+
+    // The library passes over an ID3v2 tag at the stream's start by the size its header
+    // states (seven bits in each of the four bytes after the first six), and takes no
+    // second one: the bytes of that tag. The stream is left where it was.
+    juce::int64 leadingTagBytes (juce::InputStream& in)
+    {
+        const auto start = in.getPosition();
+        uint8_t header[10];
+        juce::int64 tag = 0;
+
+        if (in.read (header, sizeof (header)) == static_cast<int> (sizeof (header)) && std::memcmp (header, "ID3", 3) == 0)
+            tag = static_cast<juce::int64> (sizeof (header)) + ((header[6] & 0x7f) << 21 | (header[7] & 0x7f) << 14 | (header[8] & 0x7f) << 7 | (header[9] & 0x7f));
+
+        in.setPosition (start);
+        return tag;
+    }
 }
 
 struct FlacPhraseDecoder::Decoding
@@ -34,8 +90,18 @@ struct FlacPhraseDecoder::Decoding
     FLAC__StreamDecoder* decoder = nullptr;
 
     bool informed = false;
-    unsigned int rate = 0, channels = 0, bits = 0;
+    unsigned int rate = 0, channels = 0, bits = 0, minBlock = 0, maxBlock = 0;
     FLAC__uint64 claimed = 0;
+
+    // The bytes of the stream handed to the library, and of the tag at its start.
+    juce::int64 handed = 0;
+    juce::int64 tagBytes = 0;
+
+    // Set when read() decodes: the bytes handed when the last frame came (or the frames
+    // began), the most handed after that with no frame decoded, and the most in all.
+    juce::int64 handedAtFrame = -1;
+    juce::int64 longestRun = 0;
+    juce::int64 framesEnd = 0;
 
     // Set only while read() decodes.
     juce::AudioBuffer<float>* audio = nullptr;
@@ -75,10 +141,28 @@ struct FlacPhraseDecoder::Decoding
         return true;
     }
 
-    static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
+    // How many more bytes the library may be handed. It reads ahead of what it has
+    // parsed, so what it was handed when a frame came reaches past that frame's end, and
+    // a bound counted from there holds the bytes it still had unread.
+    juce::int64 bytesAllowed (FLAC__StreamDecoderState state) const
+    {
+        if (handedAtFrame >= 0)
+            return std::min (handedAtFrame + longestRun, framesEnd) - handed;
+
+        // Looking for "fLaC": the tag, at most so many bytes more, then "fLaC".
+        if (state == FLAC__STREAM_DECODER_SEARCH_FOR_METADATA)
+            return tagBytes + mostBytesBeforeStream + 4 - handed;
+
+        // Metadata blocks are passed over by the length they state.
+        return std::numeric_limits<juce::int64>::max();
+    }
+
+    static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder* decoder, FLAC__byte buffer[], size_t* bytes, void* client)
     {
         auto& d = *static_cast<Decoding*> (client);
-        const int got = *bytes > 0 ? d.source.read (buffer, static_cast<int> (std::min<size_t> (*bytes, INT_MAX))) : 0;
+        const auto allowed = d.bytesAllowed (FLAC__stream_decoder_get_state (decoder));
+        const auto wanted = std::min (static_cast<juce::int64> (std::min<size_t> (*bytes, INT_MAX)), allowed);
+        const int got = wanted > 0 ? d.source.read (buffer, static_cast<int> (wanted)) : 0;
 
         if (got <= 0)
         {
@@ -86,6 +170,7 @@ struct FlacPhraseDecoder::Decoding
             return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
         }
 
+        d.handed += got;
         *bytes = static_cast<size_t> (got);
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
@@ -107,6 +192,8 @@ struct FlacPhraseDecoder::Decoding
 
         if (! d.reserve (d.held + count))
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+
+        d.handedAtFrame = d.handed;
 
         const unsigned int shift = 32 - d.bits;
 
@@ -137,6 +224,8 @@ struct FlacPhraseDecoder::Decoding
         d.channels = info.channels;
         d.bits = info.bits_per_sample;
         d.claimed = info.total_samples;
+        d.minBlock = info.min_blocksize;
+        d.maxBlock = info.max_blocksize;
         d.informed = d.rate > 0 && d.channels >= 1 && d.bits >= 1 && d.bits <= 32;
     }
 
@@ -152,6 +241,8 @@ FlacPhraseDecoder::FlacPhraseDecoder (juce::InputStream& source)
 
     if (d.decoder == nullptr)
         return;
+
+    d.tagBytes = leadingTagBytes (source);
 
     // Only the stream's bytes in order: no seeking, so none of the library's own look at
     // the stream's length or end.
@@ -184,6 +275,20 @@ int FlacPhraseDecoder::read (juce::AudioBuffer<float>& audio, int maxFrames)
     d.maxFrames = maxFrames;
     d.capacity = 0;
     audio.setSize (d.outputChannels, 0);
+
+    // The frames' bytes, from where the metadata ended. A block size the stream
+    // information leaves unknown (below the format's least) is the format's largest.
+    // Every frame but the stream's last holds at least the least block it states, so
+    // ten seconds take at most so many frames, each padded to a byte, their samples
+    // reaching up to a block past ten seconds; and one run of bytes without a frame may
+    // lie among them, as between two frames.
+    const juce::int64 largest = d.maxBlock >= FLAC__MIN_BLOCK_SIZE ? d.maxBlock : FLAC__MAX_BLOCK_SIZE;
+    const juce::int64 least = std::clamp<juce::int64> (d.minBlock, FLAC__MIN_BLOCK_SIZE, largest);
+    const juce::int64 frames = (maxFrames + least - 1) / least;
+    const juce::int64 samples = ((maxFrames + largest) * sampleBits (d.channels, d.bits) + 7) / 8;
+    d.longestRun = longestRunWithoutFrame (largest, d.channels, d.bits);
+    d.framesEnd = d.handed + frames * (frameOverheadBytes (d.channels) + 1) + samples + d.longestRun;
+    d.handedAtFrame = d.handed;
 
     // Until the stream ends or a callback stops it; the library's faults on the way are
     // passed over as it recovers from them.

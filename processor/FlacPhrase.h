@@ -26,6 +26,14 @@ namespace vesperon
 // damaged frame is what the library recovers of it: it finds the next frame after
 // bytes it cannot read, and a frame that fails its checksum comes as silence of its
 // length (as sox and the flac tool decode it; libsndfile stops at the first fault).
+//
+// The bytes read are those the frames taken can need, not the file's: the library
+// searches bytes that hold no frame for the next one to the end of the file, at about
+// 100 MB/s. Past the longest run of bytes that can lie between two frames of the
+// stream's shape with none decoded, or past what the frames of ten seconds can fill,
+// the frames decoded so far are the phrase, as when the stream ends. Bytes before
+// "fLaC" other than ID3 tags are bounded alike, with no shape known yet; tags and
+// metadata blocks are passed over by the length they state.
 class FlacPhraseDecoder
 {
 public:

@@ -1,6 +1,8 @@
 // The load of a phrase file of about 100 kB whose header claims gigabytes, next to the
-// load of a sound 10 s file of the same kind, in one loop; and the load of a FLAC file
-// of ten minutes encoded on a pipe, next to a sound 10 s one.
+// load of a sound 10 s file of the same kind, in one loop; the load of a FLAC file of
+// ten minutes encoded on a pipe, next to a sound 10 s one; and the load of a FLAC file
+// of junk after its first second of frames, or of zeros before "fLaC", next to a sound
+// 10 s one.
 //
 // Most of a 10 s load is page faults on its fresh buffers, and how many there are
 // depends on what the process allocated and freed before: glibc hands large blocks out
@@ -228,6 +230,52 @@ namespace
         root.deleteRecursively();
     }
 
+    // Each iteration loads `file`, then `sound`, and lets each render finish, untimed;
+    // the counters are the medians of the loads, named after `name`, and their ratio.
+    void loadAlternately (benchmark::State& state, vesperon::VesperonProcessor& p, const juce::File& file, const juce::File& sound,
+                          const juce::String& name, bool fileLoads)
+    {
+        std::vector<double> fileMs, soundMs;
+        int frames = 0;
+
+        for (auto _ : state)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool fileLoaded = p.loadPhraseFile (file);
+            const auto t1 = std::chrono::steady_clock::now();
+            const auto take = p.getTake();
+            frames = fileLoaded && take != nullptr ? take->buffer.getNumSamples() : 0;
+            letTheRenderFinish (p);
+            const auto t2 = std::chrono::steady_clock::now();
+            const bool soundLoaded = p.loadPhraseFile (sound);
+            const auto t3 = std::chrono::steady_clock::now();
+            letTheRenderFinish (p);
+
+            if (fileLoaded != fileLoads || ! soundLoaded)
+                state.SkipWithError ("a file did not load as it should");
+
+            fileMs.push_back (std::chrono::duration<double, std::milli> (t1 - t0).count());
+            soundMs.push_back (std::chrono::duration<double, std::milli> (t3 - t2).count());
+            state.SetIterationTime (std::chrono::duration<double> (t1 - t0).count());
+        }
+
+        state.counters[(name + "_ms").toStdString()] = median (fileMs);
+        state.counters["sound_ms"] = median (soundMs);
+        state.counters["ratio"] = median (soundMs) > 0.0 ? median (fileMs) / median (soundMs) : 0.0;
+        state.counters["frames_loaded"] = frames;
+        state.counters[(name + "_MB").toStdString()] = static_cast<double> (file.getSize()) / 1.0e6;
+    }
+
+    bool run (const juce::String& command) { return std::system (command.toRawUTF8()) == 0; }
+    juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
+
+    // Ten seconds of stereo 48 kHz 16-bit noise, encoded by flac from a file (its total holds).
+    bool writeNoiseFlac (const juce::File& wav, const juce::File& flacFile)
+    {
+        return run ("sox -q -R -n -r 48000 -c 2 -b 16 -e signed-integer " + quoted (wav) + " synth 10 pinknoise gain -6 && flac -s "
+                    + quoted (wav) + " -o " + quoted (flacFile));
+    }
+
     // Ten minutes of stereo 48 kHz 16-bit noise (about 54 MB) encoded by flac on a pipe,
     // which leaves the total of frames at 0, next to ten seconds of the same sound
     // encoded by flac from a file, whose total holds. Each iteration loads one, then the
@@ -239,49 +287,66 @@ namespace
         vesperon::platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
         const auto piped = root.getChildFile ("piped.flac");
         const auto sound = root.getChildFile ("sound.flac");
-        const auto quoted = [] (const juce::File& f) { return "'" + f.getFullPathName() + "'"; };
-        const auto run = [] (const juce::String& command) { return std::system (command.toRawUTF8()) == 0; };
-        const juce::String noise = " -r 48000 -c 2 -b 16 -e signed-integer ";
 
         {
             vesperon::VesperonProcessor p;
 
             if (! root.createDirectory()
-                || ! run ("sox -q -R -n" + noise + "-L -t raw - synth 600 pinknoise gain -6 | flac -s --force-raw-format --endian=little --sign=signed"
-                          " --channels=2 --bps=16 --sample-rate=48000 - -c > " + quoted (piped) + " 2> /dev/null")
-                || ! run ("sox -q -R -n" + noise + quoted (root.getChildFile ("sound.wav")) + " synth 10 pinknoise gain -6 && flac -s "
-                          + quoted (root.getChildFile ("sound.wav")) + " -o " + quoted (sound)))
+                || ! run ("sox -q -R -n -r 48000 -c 2 -b 16 -e signed-integer -L -t raw - synth 600 pinknoise gain -6 | flac -s --force-raw-format"
+                          " --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=48000 - -c > " + quoted (piped) + " 2> /dev/null")
+                || ! writeNoiseFlac (root.getChildFile ("sound.wav"), sound))
                 state.SkipWithError ("the files could not be made (sox and flac)");
 
-            std::vector<double> pipedMs, soundMs;
-            int pipedFrames = 0;
+            loadAlternately (state, p, piped, sound, "piped", true);
+        }
 
-            for (auto _ : state)
+        vesperon::platform::setUserFolderOverrides ({}, {});
+        root.deleteRecursively();
+    }
+
+    // Bytes that hold no frame, which the FLAC library searches for one: 0, the first
+    // tenth of the sound 10 s file (its stream information and about a second of
+    // frames) followed by 200 MB of junk; 1, 60 MB of zeros before the whole file, which
+    // is refused. Each iteration loads it, then the sound file; the figures are medians.
+    void junkFlacAgainstTenSeconds (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI runtime;
+        const bool zerosFirst = state.range (0) == 1;
+        const auto root = juce::File::createTempFile ("vesperon-bench");
+        vesperon::platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
+        const auto junk = root.getChildFile ("junk.flac");
+        const auto sound = root.getChildFile ("sound.flac");
+
+        {
+            vesperon::VesperonProcessor p;
+            juce::MemoryBlock content;
+
+            if (! root.createDirectory() || ! writeNoiseFlac (root.getChildFile ("sound.wav"), sound) || ! sound.loadFileAsData (content))
+                state.SkipWithError ("the files could not be made (sox and flac)");
+
+            juce::MemoryBlock block (1 << 20, true);
+            juce::Random random (29);
+
+            if (! zerosFirst)
+                for (size_t i = 0; i < block.getSize(); ++i)
+                    block[i] = static_cast<char> (random.nextInt (256));
+
             {
-                const auto t0 = std::chrono::steady_clock::now();
-                const bool pipedLoaded = p.loadPhraseFile (piped);
-                const auto t1 = std::chrono::steady_clock::now();
-                const auto take = p.getTake();
-                pipedFrames = pipedLoaded && take != nullptr ? take->buffer.getNumSamples() : 0;
-                letTheRenderFinish (p);
-                const auto t2 = std::chrono::steady_clock::now();
-                const bool soundLoaded = p.loadPhraseFile (sound);
-                const auto t3 = std::chrono::steady_clock::now();
-                letTheRenderFinish (p);
+                juce::FileOutputStream out (junk);
+                out.setPosition (0);
+                out.truncate();
 
-                if (! pipedLoaded || ! soundLoaded)
-                    state.SkipWithError ("a file did not load");
+                if (! zerosFirst)
+                    out.write (content.getData(), content.getSize() / 10);
 
-                pipedMs.push_back (std::chrono::duration<double, std::milli> (t1 - t0).count());
-                soundMs.push_back (std::chrono::duration<double, std::milli> (t3 - t2).count());
-                state.SetIterationTime (std::chrono::duration<double> (t1 - t0).count());
+                for (int i = 0; i < (zerosFirst ? 60 : 200); ++i)
+                    out << block;
+
+                if (zerosFirst)
+                    out << content;
             }
 
-            state.counters["piped_ms"] = median (pipedMs);
-            state.counters["sound_ms"] = median (soundMs);
-            state.counters["ratio"] = median (soundMs) > 0.0 ? median (pipedMs) / median (soundMs) : 0.0;
-            state.counters["frames_loaded"] = pipedFrames;
-            state.counters["piped_MB"] = static_cast<double> (piped.getSize()) / 1.0e6;
+            loadAlternately (state, p, junk, sound, "junk", ! zerosFirst);
         }
 
         vesperon::platform::setUserFolderOverrides ({}, {});
@@ -295,5 +360,8 @@ BENCHMARK (claimedGigabytesAgainstTenSeconds)->DenseRange (0, 3)->Iterations (5)
 
 // The time is the load of the pipe-encoded file.
 BENCHMARK (pipeEncodedTenMinutesAgainstTenSeconds)->Iterations (9)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+// 0 junk after a second of frames, 1 zeros before "fLaC"; the time is the load of that file.
+BENCHMARK (junkFlacAgainstTenSeconds)->DenseRange (0, 1)->Iterations (9)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

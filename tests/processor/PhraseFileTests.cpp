@@ -46,12 +46,21 @@ namespace
     }
 
     // The take holds the reference's frames from its first audible one, its first channel
-    // on the left and its second (or its first again) on the right.
-    void expectTakeHoldsReference (const dsp::Take& take, const Reference& ref, float tolerance)
+    // on the left and its second (or its first again) on the right; or, when it may end
+    // early, the first of them.
+    void expectTakeHoldsReference (const dsp::Take& take, const Reference& ref, float tolerance, bool mayEndEarly = false)
     {
         ASSERT_EQ (take.sampleRate, static_cast<double> (ref.rate));
         const int frames = static_cast<int> (ref.frames.size()) / ref.channels;
-        ASSERT_EQ (take.buffer.getNumSamples(), frames - ref.firstAudible);
+
+        if (mayEndEarly)
+        {
+            ASSERT_LE (take.buffer.getNumSamples(), frames - ref.firstAudible);
+        }
+        else
+        {
+            ASSERT_EQ (take.buffer.getNumSamples(), frames - ref.firstAudible);
+        }
 
         for (int i = 0; i < take.buffer.getNumSamples(); ++i)
             for (int c = 0; c < 2; ++c)
@@ -152,6 +161,22 @@ namespace
         }
 
         return at;
+    }
+
+    // Where each frame of a FLAC file begins, by the flac tool's analysis of it.
+    std::vector<size_t> flacFrameOffsets (const juce::File& file)
+    {
+        const auto analysis = file.getSiblingFile (file.getFileNameWithoutExtension() + ".ana");
+        std::vector<size_t> offsets;
+
+        if (! test::run ("flac -s -a " + test::quoted (file) + " -o " + test::quoted (analysis)))
+            return offsets;
+
+        for (const auto& line : juce::StringArray::fromLines (analysis.loadFileAsString()))
+            if (line.startsWith ("frame="))
+                offsets.push_back (static_cast<size_t> (line.fromFirstOccurrenceOf ("offset=", false, false).getLargeIntValue()));
+
+        return offsets;
     }
 
     // The total of frames in the stream information, which follows "fLaC" at `at`: the
@@ -830,4 +855,126 @@ TEST_F (PhraseFiles, AFlacFileLoadsTheFramesItsDecoderFindsWhateverItsStreamInfo
     EXPECT_FALSE (p.loadPhraseFile (written ("information-only.flac", informationOnly)));
     EXPECT_FALSE (p.loadPhraseFile (joined ("no-frame-of-its-shape.flac", written ("information-of-plain.flac", informationOnly), mono8k)));
     EXPECT_EQ (p.getTake(), take);
+}
+
+// The FLAC library searches bytes that hold no frame for one at about 100 MB/s, and the
+// ten seconds a load takes were counted in frames decoded only: a stream information
+// followed by 200 MB of junk held the message thread for two seconds, and so did zeros
+// before "fLaC". A load reads no further than its take can need: past the longest
+// run of bytes that can lie between two frames of the stream's shape, or past what ten
+// seconds of its frames can fill, the frames decoded so far are the take. Tags before
+// "fLaC" and metadata blocks are passed over by the length they state, as before.
+TEST_F (PhraseFiles, AFlacFileIsReadNoFurtherThanItsTakeCanNeed)
+{
+    const auto made = [this] (const char* name, const char* seconds)
+    {
+        const auto file = folders.file (name);
+        EXPECT_TRUE (test::run ("sox -q -D -n -r 48000 -c 2 -b 16 " + test::quoted (file) + " synth " + seconds + " sine 300 sine 500 gain -3"));
+        return file;
+    };
+
+    const auto written = [this] (const char* name, std::initializer_list<juce::MemoryBlock> parts)
+    {
+        juce::MemoryOutputStream out;
+
+        for (const auto& part : parts)
+            out << part;
+
+        const auto file = folders.file (name);
+        EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        return file;
+    };
+
+    // Three seconds in blocks of 4,096 frames, each frame about 3 kB.
+    const auto plain = made ("plain.flac", "3");
+    juce::MemoryBlock content;
+    ASSERT_TRUE (plain.loadFileAsData (content));
+    const auto frames = flacFrameOffsets (plain);
+    ASSERT_EQ (frames.size(), 36u);
+
+    const auto part = [&content] (size_t from, size_t to) { return juce::MemoryBlock (static_cast<const char*> (content.getData()) + from, to - from); };
+    const auto information = part (0, frames[0]);
+    const auto firstSecond = part (0, frames[12]);
+    const auto informationBytes = static_cast<juce::int64> (frames[0]), firstSecondBytes = static_cast<juce::int64> (frames[12]);
+    const auto rest = part (frames[12], content.getSize());
+
+    juce::MemoryBlock junk (32 << 20), zeros (32 << 20, true);
+    juce::Random random (29);
+
+    for (size_t i = 0; i < junk.getSize(); ++i)
+        junk[i] = static_cast<char> (random.nextInt (256));
+
+    juce::MemoryOutputStream tag;
+    tag.write ("ID3\x04\x00\x00\x0a\x00\x00\x00", 10);   // 20 MB after its header (7 bits a byte)
+    tag.writeRepeatedByte (0, 20 << 20);
+
+    const auto padded = folders.file ("padded.flac");
+    ASSERT_TRUE (test::run ("flac -s -P 16000000 " + test::quoted (plain) + " -o " + test::quoted (padded)));
+    ASSERT_GT (padded.getSize(), 16000000);
+
+    // Sixty seconds whose every frame is followed by 28 kB of zeros: with the next frame
+    // (about 3 kB) less than two frames of this shape can take (34 kB), so each next frame
+    // is found; but ten seconds of them take 3.7 MB, where ten seconds of frames fill at
+    // most about 2 MB.
+    const auto minute = made ("minute.flac", "60");
+    juce::MemoryBlock minuteContent;
+    ASSERT_TRUE (minute.loadFileAsData (minuteContent));
+    auto minuteFrames = flacFrameOffsets (minute);
+    ASSERT_GT (minuteFrames.size(), 700u);
+    minuteFrames.push_back (minuteContent.getSize());
+    juce::MemoryOutputStream spaced;
+    spaced.write (minuteContent.getData(), minuteFrames[0]);
+
+    for (size_t i = 0; i + 1 < minuteFrames.size(); ++i)
+    {
+        spaced.write (static_cast<const char*> (minuteContent.getData()) + minuteFrames[i], minuteFrames[i + 1] - minuteFrames[i]);
+        spaced.writeRepeatedByte (0, 28000);
+    }
+
+    // `reference` is what libsndfile reads of the take (none when the file is refused);
+    // `mostRead`, when above 0, bounds the bytes the load reads. Before "fLaC" no shape is
+    // known yet: a run of the format's largest frames is about 4 MB.
+    const juce::int64 slack = 256 * 1024;
+    const auto firstSecondFile = written ("first-second.flac", { firstSecond });
+    struct Case { const char* what; juce::File file, reference; juce::int64 mostRead; bool mayEndEarly; };
+    const Case cases[] {
+        { "a second of frames, then 32 MB of junk", written ("junk-after.flac", { firstSecond, junk }), firstSecondFile,
+          firstSecondBytes + slack, false },
+        { "a second of frames, 32 MB of junk, two seconds of frames", written ("junk-between.flac", { firstSecond, junk, rest }),
+          firstSecondFile, firstSecondBytes + slack, false },
+        { "the stream information, 32 MB of junk, the frames", written ("junk-first.flac", { information, junk, part (frames[0], content.getSize()) }),
+          {}, informationBytes + slack, false },
+        { "32 MB of zeros before \"fLaC\"", written ("zeros-first.flac", { zeros, content }), {}, (4 << 20) + slack, false },
+        { "1 MB of zeros before \"fLaC\"", written ("zeros-1mb-first.flac", { juce::MemoryBlock (1 << 20, true), content }), plain, 0, false },
+        { "a 20 MB tag before \"fLaC\"", written ("tagged.flac", { tag.getMemoryBlock(), content }), plain, 0, false },
+        { "a 16 MB padding block", padded, padded, 0, false },
+        { "28 kB of zeros after every frame of a minute", written ("spaced.flac", { spaced.getMemoryBlock() }), minute,
+          (2 << 20) + slack, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.clearTake();
+        const auto before = readCount ("rchar");
+        ASSERT_GE (before, 0) << "the kernel counts this process's reads";
+        const bool loaded = p.loadPhraseFile (c.file);
+        const auto read = readCount ("rchar") - before;
+
+        if (c.mostRead > 0)
+        {
+            EXPECT_LE (read, c.mostRead) << "bytes read of a file of " << c.file.getSize() << " bytes";
+        }
+
+        if (c.reference == juce::File())
+        {
+            EXPECT_FALSE (loaded);
+            continue;
+        }
+
+        ASSERT_TRUE (loaded);
+        const auto ref = readReference (c.reference, 10.0);
+        ASSERT_GT (ref.channels, 0);
+        expectTakeHoldsReference (*p.getTake(), ref, 1.0e-5f, c.mayEndEarly);
+    }
 }
