@@ -55,4 +55,19 @@ set(VESPERON_JUCE_MODULES
     juce_audio_basics juce_audio_formats juce_audio_processors
     juce_graphics juce_gui_basics juce_gui_extra)
 
+# vesperon_hide_symbols(<target> ...): for every library whose code goes into the
+# bundle. A host's process may hold another copy of the framework (a host built on
+# it and linked with -rdynamic, or another plug-in loaded globally), and the dynamic
+# linker binds every default-visibility symbol of ours to the first copy it finds,
+# the host's: its message manager, its window system, its singletons. Hidden, our
+# calls stay inside the bundle; the bundle's own link keeps what the headers still
+# give default visibility (the standard library's templates) out of its exports.
+function(vesperon_hide_symbols)
+    set_target_properties(${ARGN} PROPERTIES
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 vesperon_add_juce_library(vesperon_juce MODULES ${VESPERON_JUCE_MODULES})
+vesperon_hide_symbols(vesperon_juce)
