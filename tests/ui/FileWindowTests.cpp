@@ -1,7 +1,8 @@
 // The editor and its warning boxes in real windows under Xvfb: what a file that cannot
 // be read does (a FIFO named like a WAV must not block the host's window on any road
-// in), the clip-write failure box, files dropped from a GTK window, and pictures of
-// the transport row's layouts, the drop overlay and both boxes as the window shows them.
+// in), the clip-write failure box, files dropped from a GTK window (while a box is up,
+// too), and pictures of the transport row's layouts, the drop overlay and both boxes
+// as the window shows them.
 #include "DragButton.h"
 #include "EditorTestSupport.h"
 #include "HangWatchdog.h"
@@ -396,4 +397,73 @@ TEST_F (FileWindow, FilesDroppedForRealFromAnotherToolkit)
         capture->removeListener (&gestures);
         dismissAlert();
     }
+}
+
+// While a warning box is up the framework lets no drop reach the editor: it brings the
+// box to the front and tells the editor neither of the drop nor of the drag's end. Real
+// drags from the GTK window: with this editor's box up, onto the editor beside the box
+// and onto the box's own window; files hovering on the editor when another instance's
+// box comes up, then let go; and, the boxes gone, a drop the editor takes as ever.
+TEST_F (FileWindow, DropsThatAWarningBoxBlocksLeaveNoOverlay)
+{
+    const auto wav = folders.root.getChildFile ("phrase.wav");
+    const auto fifo = folders.root.getChildFile ("stuck.wav");
+    ASSERT_TRUE (test::x11::runTool ({ "sox", "-n", "-r", "44100", "-b", "16", wav.getFullPathName(),
+                                       "synth", "0.5", "pluck", "330", "fade", "0", "0.5", "0.1" }).ok);
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto screen = editor->getScreenBounds();
+    const juce::Rectangle<int> sourceArea (screen.getRight() + 20, screen.getY() + 60, 300, 200);
+    const auto from = sourceArea.getCentre();
+    const auto display = editor->localPointToGlobal (editorLayout::dropZone.getCentre());
+    test::GtkDndWindow source ("source", sourceArea, folders.root.getChildFile ("source.log"), { juce::URL (wav).toString (false) });
+    ASSERT_TRUE (source.waitUntilReady());
+
+    const auto expectNothingTaken = [&] (const DragSeen& drag)
+    {
+        EXPECT_TRUE (drag.askedForFiles()) << drag.text();
+        EXPECT_TRUE (drag.dropped()) << drag.text();
+        EXPECT_EQ (processor->getTake(), nullptr);
+        EXPECT_FALSE (editor->isFileDragOver()) << "an overlay is left behind";
+    };
+
+    {
+        SCOPED_TRACE ("this editor's box is up");
+        editor->filesDropped ({ fifo.getFullPathName() }, 500, 200);
+        auto* box = shownAlert();
+        ASSERT_NE (box, nullptr);
+        ASSERT_FALSE (box->getScreenBounds().contains (display));
+
+        expectNothingTaken (dragFromSource (source, from, display, "onto the editor beside the box"));
+        // Over the editor on its way to the box's window.
+        expectNothingTaken (dragFromSource (source, from, box->getScreenBounds().getCentre(), "onto the box"));
+        dismissAlert();
+    }
+
+    {
+        SCOPED_TRACE ("another instance's box comes up while files hover");
+        VesperonProcessor otherProcessor;
+        std::unique_ptr<VesperonEditor> other { static_cast<VesperonEditor*> (otherProcessor.createEditorIfNeeded()) };
+        ASSERT_NE (other, nullptr);
+
+        expectNothingTaken (dragFromSource (source, from, display, "let go once the box is up", [&]
+        {
+            // The framework raises the overlay on a position that follows the files'
+            // arrival.
+            stirUntil (display, [&] { return editor->isFileDragOver(); });
+            VesperonEditor::loadChosenAudioFile (other.get(), fifo);
+            auto* box = shownAlert();
+            ASSERT_NE (box, nullptr);
+            ASSERT_FALSE (box->getScreenBounds().contains (display));
+        }));
+
+        dismissAlert();
+        other.reset();
+    }
+
+    // No box: the editor hears the next drop.
+    const auto drag = dragFromSource (source, from, display, "with no box up");
+    EXPECT_TRUE (drag.dropped()) << drag.text();
+    ASSERT_NE (processor->getTake(), nullptr);
+    EXPECT_FALSE (editor->isFileDragOver());
 }
