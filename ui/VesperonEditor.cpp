@@ -691,6 +691,20 @@ void VesperonEditor::fileDragEnter (const juce::StringArray& files, int, int)
     repaint();
 }
 
+void VesperonEditor::fileDragMove (const juce::StringArray&, int, int)
+{
+    // While a modal box is up (this editor's, or another instance's in the process) the
+    // framework swallows the drop: it brings the box to the front and calls neither
+    // filesDropped nor fileDragExit. It calls this right after every enter and once more
+    // before it swallows a drop, so here the overlay goes, whether the box was up
+    // before the files came or came up while they hovered.
+    if (fileDragOver && isCurrentlyBlockedByAnotherModalComponent())
+    {
+        fileDragOver = false;
+        repaint();
+    }
+}
+
 void VesperonEditor::fileDragExit (const juce::StringArray&)
 {
     fileDragOver = false;

@@ -113,10 +113,11 @@ public:
     // regular file outside the renders folder becomes the take. A clip dragged out of
     // this plug-in comes from the renders folder, so it is never taken back.
     // Every file drag is taken; only the files acceptsDroppedFiles takes raise the
-    // overlay and load.
+    // overlay and load, and no overlay shows while a modal box blocks the editor.
     static bool acceptsDroppedFiles (const juce::StringArray& files);
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void paintOverChildren (juce::Graphics& g) override;

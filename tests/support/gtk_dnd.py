@@ -5,7 +5,11 @@
                                         line "DROP <n>" to LOG, then each URI on a line
                                         followed by "FILE <path>", the file GLib reads
                                         the URI as (or "FILE-ERROR <why>")
-  gtk_dnd.py source X Y W H LOG URI...  offers the URIs as text/uri-list when dragged
+  gtk_dnd.py source X Y W H LOG URI...  offers the URIs as text/uri-list when dragged,
+                                        and logs each drag: "BEGIN", "ASKED" every time
+                                        a target asks for the URIs, "FAILED <why>" when
+                                        the drag ends without a drop the target
+                                        finished, and "END" when it is over
 
 Writes "READY" to LOG once the window is mapped, and runs until killed.
 """
@@ -52,12 +56,23 @@ def main():
 
         def get(_widget, _context, data, _info, _time):
             data.set_uris(uris)
+            note("ASKED")
+
+        def failed(_widget, _context, result):
+            note("FAILED " + result.value_nick)
+            return False
 
         area.connect("drag-data-get", get)
+        area.connect("drag-begin", lambda *_: note("BEGIN"))
+        area.connect("drag-failed", failed)
+        area.connect("drag-end", lambda *_: note("END"))
+
+    def note(line):
+        with open(log, "a", encoding="utf-8") as out:
+            out.write(line + "\n")
 
     def ready():
-        with open(log, "a", encoding="utf-8") as out:
-            out.write("READY\n")
+        note("READY")
         return False
 
     def mapped(*_):

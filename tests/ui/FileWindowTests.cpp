@@ -1,9 +1,11 @@
 // The editor and its warning boxes in real windows under Xvfb: what a file that cannot
 // be read does (a FIFO named like a WAV must not block the host's window on any road
-// in), the clip-write failure box, and pictures of the transport row's layouts, the
-// drop overlay and both boxes as the window shows them.
+// in), the clip-write failure box, files dropped from a GTK window (while a box is up,
+// too), and pictures of the transport row's layouts, the drop overlay and both boxes
+// as the window shows them.
 #include "DragButton.h"
 #include "EditorTestSupport.h"
+#include "HangWatchdog.h"
 #include "HostWindow.h"
 #include "LookAndFeel.h"
 #include "Pictures.h"
@@ -40,6 +42,83 @@ juce::StringArray buttonTexts (juce::AlertWindow& alert)
             texts.add (button->getButtonText());
 
     return texts;
+}
+
+// Runs the message loop until `seen` holds, with no bound of its own: a wait for an
+// event of a drag is limited by the hang watchdog around it, never by a time that a
+// busy machine may overrun.
+void pumpUntilSeen (const std::function<bool()>& seen)
+{
+    while (! seen())
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// Keeps the pointer stirring by a pixel at `at` (each move a new drag position for the
+// window under it) until `seen` holds.
+void stirUntil (juce::Point<int> at, const std::function<bool()>& seen)
+{
+    for (int i = 1; ! seen(); ++i)
+    {
+        EXPECT_TRUE (test::x11::movePointer (at + juce::Point<int> (i % 2, 0)));
+        test::pumpFor (40);
+    }
+}
+
+// What the GTK source logged of one drag (gtk_dnd.py).
+struct DragSeen
+{
+    juce::StringArray lines;
+
+    // The target's window asked for the files: the framework had the drag enter it.
+    bool askedForFiles() const { return lines.contains ("ASKED"); }
+    bool dropped() const { return lines.contains ("END") && ! lines.joinIntoString (" ").contains ("FAILED"); }
+    juce::String text() const { return lines.joinIntoString (" "); }
+};
+
+// Drags the GTK window's files from `from` to `to` with the pointer and lets go there
+// (`whileHeld` runs just before); returns once the drag is over: the source's "END",
+// which for a drop comes once the framework's receiver has answered it, as it hands
+// the drop on (posts filesDropped, or swallows it); a message posted after that runs
+// after filesDropped.
+// The pointer stirs while the drop is waited for, as a hand on the mouse does: the
+// framework's repaint timer reads the X events that have arrived as it looks for its
+// own, and leaves the others queued where its loop does not see them until the
+// connection brings something new (gdb found the receiver with five events queued and
+// no drop, after 25 s, and a one-pixel move brought it at once).
+DragSeen dragFromSource (const test::GtkDndWindow& source, juce::Point<int> from, juce::Point<int> to,
+                         const juce::String& what, const std::function<void()>& whileHeld = nullptr)
+{
+    const test::HangWatchdog watchdog ("a drag " + what.toStdString());
+    const int before = source.lines().size();
+    DragSeen drag;
+
+    EXPECT_TRUE (test::x11::movePointer (from));
+    test::pumpFor (60);
+    EXPECT_TRUE (test::x11::pressButton (1));
+
+    for (int i = 1; i <= 12; ++i)
+    {
+        EXPECT_TRUE (test::x11::movePointer (from + (to - from) * i / 12));
+        test::pumpFor (40);
+    }
+
+    if (whileHeld != nullptr)
+        whileHeld();
+
+    EXPECT_TRUE (test::x11::releaseButton (1));
+
+    stirUntil (to, [&]
+    {
+        drag.lines = source.lines();
+        drag.lines.removeRange (0, before);
+        return drag.lines.contains ("END");
+    });
+
+    bool handled = false;
+    juce::MessageManager::callAsync ([&handled] { handled = true; });
+    pumpUntilSeen ([&handled] { return handled; });
+    return drag;
 }
 
 struct FileWindow : ::testing::Test
@@ -276,20 +355,23 @@ TEST_F (FileWindow, FilesDroppedForRealFromAnotherToolkit)
 
         test::GtkDndWindow source ("source", sourceArea, folders.root.getChildFile ("source" + juce::String (++n) + ".log"), uris);
         ASSERT_TRUE (source.waitUntilReady());
+
+        // Each drag is over, and the editor has had its drop, before anything is looked
+        // at or the next drag begins; one the editor's window never asked the files of
+        // never reached it and is tried again. A drag the editor saw is never repeated,
+        // so no second drag meets the first one's box.
+        DragSeen drag;
+
+        for (int attempt = 0; attempt < 3 && ! drag.askedForFiles(); ++attempt)
+            drag = dragFromSource (source, sourceArea.getCentre(), display, c.what);
+
+        ASSERT_TRUE (drag.askedForFiles()) << drag.text();
+        EXPECT_TRUE (drag.dropped()) << drag.text();
+
         if (c.expectedSamples > 0)
         {
-            // A busy X server can lose a drag on its way; a few tries tell that from an
-            // editor that no longer hears drops, which would miss every one.
-            bool taken = false;
-
-            for (int attempt = 0; attempt < 3 && ! taken; ++attempt)
-            {
-                EXPECT_TRUE (test::dragMouse (sourceArea.getCentre(), display));
-                taken = test::pumpUntil ([&] { return processor->getTake() != before; }, 5000);
-            }
-
-            EXPECT_TRUE (taken);
             const auto take = processor->getTake();
+            ASSERT_NE (take, before);
             ASSERT_NE (take, nullptr);
             EXPECT_NEAR (take->buffer.getNumSamples(), c.expectedSamples, 64);
             // "Capture" goes off as one gesture the host sees.
@@ -299,24 +381,11 @@ TEST_F (FileWindow, FilesDroppedForRealFromAnotherToolkit)
         }
         else
         {
+            // A refused drop shows its box; a clip of our own is passed over in silence.
             if (c.alert)
-            {
-                // Tried again as above when the drag was lost: a refused drop shows its box.
-                bool refused = false;
-
-                for (int attempt = 0; attempt < 3 && ! refused; ++attempt)
-                {
-                    EXPECT_TRUE (test::dragMouse (sourceArea.getCentre(), display));
-                    refused = test::pumpUntil ([] { return shownAlert() != nullptr; }, 5000);
-                }
-
                 EXPECT_NE (expectAlert ("COULD NOT READ THAT FILE", "warning-could-not-read-dropped.png"), nullptr);
-            }
             else
-            {
-                EXPECT_TRUE (test::dragMouse (sourceArea.getCentre(), display));
-                test::pumpFor (300);
-            }
+                EXPECT_EQ (shownAlert(), nullptr);
 
             EXPECT_EQ (processor->getTake(), before);
             EXPECT_GE (capture->getValue(), 0.5f);
@@ -328,4 +397,73 @@ TEST_F (FileWindow, FilesDroppedForRealFromAnotherToolkit)
         capture->removeListener (&gestures);
         dismissAlert();
     }
+}
+
+// While a warning box is up the framework lets no drop reach the editor: it brings the
+// box to the front and tells the editor neither of the drop nor of the drag's end. Real
+// drags from the GTK window: with this editor's box up, onto the editor beside the box
+// and onto the box's own window; files hovering on the editor when another instance's
+// box comes up, then let go; and, the boxes gone, a drop the editor takes as ever.
+TEST_F (FileWindow, DropsThatAWarningBoxBlocksLeaveNoOverlay)
+{
+    const auto wav = folders.root.getChildFile ("phrase.wav");
+    const auto fifo = folders.root.getChildFile ("stuck.wav");
+    ASSERT_TRUE (test::x11::runTool ({ "sox", "-n", "-r", "44100", "-b", "16", wav.getFullPathName(),
+                                       "synth", "0.5", "pluck", "330", "fade", "0", "0.5", "0.1" }).ok);
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto screen = editor->getScreenBounds();
+    const juce::Rectangle<int> sourceArea (screen.getRight() + 20, screen.getY() + 60, 300, 200);
+    const auto from = sourceArea.getCentre();
+    const auto display = editor->localPointToGlobal (editorLayout::dropZone.getCentre());
+    test::GtkDndWindow source ("source", sourceArea, folders.root.getChildFile ("source.log"), { juce::URL (wav).toString (false) });
+    ASSERT_TRUE (source.waitUntilReady());
+
+    const auto expectNothingTaken = [&] (const DragSeen& drag)
+    {
+        EXPECT_TRUE (drag.askedForFiles()) << drag.text();
+        EXPECT_TRUE (drag.dropped()) << drag.text();
+        EXPECT_EQ (processor->getTake(), nullptr);
+        EXPECT_FALSE (editor->isFileDragOver()) << "an overlay is left behind";
+    };
+
+    {
+        SCOPED_TRACE ("this editor's box is up");
+        editor->filesDropped ({ fifo.getFullPathName() }, 500, 200);
+        auto* box = shownAlert();
+        ASSERT_NE (box, nullptr);
+        ASSERT_FALSE (box->getScreenBounds().contains (display));
+
+        expectNothingTaken (dragFromSource (source, from, display, "onto the editor beside the box"));
+        // Over the editor on its way to the box's window.
+        expectNothingTaken (dragFromSource (source, from, box->getScreenBounds().getCentre(), "onto the box"));
+        dismissAlert();
+    }
+
+    {
+        SCOPED_TRACE ("another instance's box comes up while files hover");
+        VesperonProcessor otherProcessor;
+        std::unique_ptr<VesperonEditor> other { static_cast<VesperonEditor*> (otherProcessor.createEditorIfNeeded()) };
+        ASSERT_NE (other, nullptr);
+
+        expectNothingTaken (dragFromSource (source, from, display, "let go once the box is up", [&]
+        {
+            // The framework raises the overlay on a position that follows the files'
+            // arrival.
+            stirUntil (display, [&] { return editor->isFileDragOver(); });
+            VesperonEditor::loadChosenAudioFile (other.get(), fifo);
+            auto* box = shownAlert();
+            ASSERT_NE (box, nullptr);
+            ASSERT_FALSE (box->getScreenBounds().contains (display));
+        }));
+
+        dismissAlert();
+        other.reset();
+    }
+
+    // No box: the editor hears the next drop.
+    const auto drag = dragFromSource (source, from, display, "with no box up");
+    EXPECT_TRUE (drag.dropped()) << drag.text();
+    ASSERT_NE (processor->getTake(), nullptr);
+    EXPECT_FALSE (editor->isFileDragOver());
 }
