@@ -278,8 +278,11 @@ TEST_F (FileWindow, PicturesOfTheTransportRowAndTheDropOverlay)
     editor->getPhraseToggle()->click();
     EXPECT_TRUE (test::writePng (transportRow(), pictures.getChildFile ("transport-plus-phrase.png")));
 
-    // Files hovering over the window.
-    editor->fileDragEnter ({ "/nowhere/a.wav" }, 500, 300);
+    // Files hovering over the window: only a file that is there raises the overlay.
+    const auto hovering = folders.root.getChildFile ("hovering.wav");
+    ASSERT_TRUE (hovering.create().wasOk());
+    editor->fileDragEnter ({ hovering.getFullPathName() }, 500, 300);
+    EXPECT_TRUE (editor->isFileDragOver());
     const auto overlay = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     editor->fileDragExit ({});
     EXPECT_TRUE (test::writePng (overlay, pictures.getChildFile ("drop-overlay.png")));
