@@ -7,10 +7,9 @@
 // This program is linked with its framework's symbols exported; each step runs under
 // a watchdog, so that a hang fails the case instead of stalling the run.
 #include "HangWatchdog.h"
+#include "HostAudio.h"
 #include "HostedEditor.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include <dlfcn.h>
@@ -20,41 +19,6 @@ using namespace vesperon::hosttest;
 
 namespace
 {
-// The host's audio thread: silent blocks with no transport, so that whatever the
-// output carries is the plug-in's preview; its loudest sample is kept, and how many
-// blocks ago it was last heard.
-class PreviewOutput : public juce::Thread
-{
-public:
-    explicit PreviewOutput (juce::AudioPluginInstance& p) : juce::Thread ("host audio"), plugin (p) { startThread(); }
-    ~PreviewOutput() override { stopThread (10000); }
-
-    float peak() const { return loudest.load(); }
-    bool endedAfterSounding() const { return loudest.load() > 0.01f && quietBlocks.load() > 50; }
-
-private:
-    void run() override
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-
-        while (! threadShouldExit())
-        {
-            buffer.clear();
-            plugin.processBlock (buffer, midi);
-            const auto heard = buffer.getMagnitude (0, block);
-            loudest = std::max (loudest.load(), heard);
-            quietBlocks = heard > 1.0e-3f ? 0 : quietBlocks + 1;
-            wait (10);
-        }
-    }
-
-    static constexpr int block = 512;
-    juce::AudioPluginInstance& plugin;
-    std::atomic<float> loudest { 0.0f };
-    std::atomic<int> quietBlocks { 0 };
-};
-
 class ExportingHost : public HostedEditorTest
 {
 protected:
@@ -98,21 +62,15 @@ TEST_F (ExportingHost, LoadsTheBundleOpensAndClosesItsEditorAndRendersATake)
         }), nullptr);
     });
 
-    PreviewOutput output (*instance);
+    HostAudio audio (*instance);
+    float peak = 0.0f;
     {
         const test::HangWatchdog watchdog ("rendering the take and playing its preview");
-
-        for (int attempt = 0; attempt < 20 && output.peak() <= 0.01f; ++attempt)
-        {
-            test::x11::click (window->at (editorPoints::playButton));
-            pumpUntil ([&] { return output.peak() > 0.01f; }, 3000);
-        }
-
-        pumpUntil ([&] { return output.endedAfterSounding(); }, 20000);
+        peak = playPreview (audio, [this] { test::x11::click (window->at (editorPoints::playButton)); });
     }
 
-    EXPECT_GT (output.peak(), 0.3f) << "no preview of a rendered swell in the host's output";
-    EXPECT_LT (output.peak(), 0.5f + 2.0f * phrasePeak);
+    EXPECT_GT (peak, 0.3f) << "no preview of a rendered swell in the host's output";
+    EXPECT_LT (peak, 0.5f + 2.0f * phrasePeak);
 
     {
         const test::HangWatchdog watchdog ("closing the editor");
