@@ -5,13 +5,10 @@
 namespace vesperon::platform
 {
 
-// The whole content of a regular file that holds at most maxBytes, read without ever
-// blocking on what the path names and without reading more than maxBytes + 1 bytes.
-// The path is opened without waiting (a FIFO would wait for a writer for ever, some
-// devices for a carrier) and the opened file itself is asked what it is, so a link or
-// a name swapped after a look at the path changes nothing: a FIFO, a device (a link to
-// /dev/zero reads without end), a folder or a file larger than maxBytes gives false,
-// as does any read error. Symbolic links to regular files are followed.
+// The whole content of a regular file that holds at most maxBytes, read without reading
+// more than maxBytes + 1 bytes. The file is opened as RegularFileInputStream opens one,
+// never blocking on what the path names: anything but a regular file gives false, as
+// does a file larger than maxBytes and any read error.
 bool readBoundedRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& content);
 
 } // namespace vesperon::platform

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace vesperon
@@ -46,39 +45,29 @@ namespace
         return frameOverheadBytes (channels) + (blockSize * sampleBits (channels, bits) + 7) / 8;
     }
 
-    // The most bytes the library reads with no frame decoded, of a stream whose frames
-    // hold at most `blockSize` frames: a frame whose header is damaged, which it searches
-    // through for the next sync code as if it were junk, then the next frame, which it
-    // reads whole before it decodes it. A longer run holds no frame of the stream.
-    constexpr juce::int64 longestRunWithoutFrame (juce::int64 blockSize, juce::int64 channels, juce::int64 bits)
-    {
-        return 2 * largestFrameBytes (blockSize, channels, bits);
-    }
+    // Damage of a few MB: a partly downloaded or damaged copy lacks whole pieces of its
+    // transfer, or sectors, as runs of zeros or stale bytes from tens of kB to a few MB
+    // long. The library searches such a run for the next frame and goes on from there;
+    // 4 MiB of it cost that search 15 to 45 ms on the message thread (it runs at 100 to
+    // 300 MB/s, by what the bytes hold), where a stream information followed by nothing
+    // but junk costs no more than that and ten seconds of its largest frames.
+    constexpr juce::int64 damageAllowanceBytes = 4 << 20;
 
-    // Before "fLaC" the stream's shape is not known: no more than a run of the format's
-    // largest frames (about 4 MB).
-    constexpr juce::int64 mostBytesBeforeStream = longestRunWithoutFrame (FLAC__MAX_BLOCK_SIZE, FLAC__MAX_CHANNELS, FLAC__MAX_BITS_PER_SAMPLE);
+    // Before "fLaC" the stream's shape is not known: no more than two of the format's
+    // largest frames fill (about 4 MB), the most that can lie between two frames of any
+    // shape with none decoded (a frame whose header is damaged, and the next).
+    constexpr juce::int64 mostBytesBeforeStream = 2 * largestFrameBytes (FLAC__MAX_BLOCK_SIZE, FLAC__MAX_CHANNELS, FLAC__MAX_BITS_PER_SAMPLE);
 
-    // The library passes over an ID3v2 tag at the stream's start by the size its header
-    // states (seven bits in each of the four bytes after the first six), and takes no
-    // second one: the bytes of that tag. The stream is left where it was.
-    juce::int64 leadingTagBytes (juce::InputStream& in)
-    {
-        const auto start = in.getPosition();
-        uint8_t header[10];
-        juce::int64 tag = 0;
+    // The library reads 8 kB at a time; the block headers come a few bytes at a time.
+    constexpr int bufferBytes = 1 << 13;
 
-        if (in.read (header, sizeof (header)) == static_cast<int> (sizeof (header)) && std::memcmp (header, "ID3", 3) == 0)
-            tag = static_cast<juce::int64> (sizeof (header)) + ((header[6] & 0x7f) << 21 | (header[7] & 0x7f) << 14 | (header[8] & 0x7f) << 7 | (header[9] & 0x7f));
-
-        in.setPosition (start);
-        return tag;
-    }
+    constexpr uint32_t streamMarker = 0x664c6143;   // "fLaC"
+    constexpr int informationBytes = 34;
 }
 
 struct FlacPhraseDecoder::Decoding
 {
-    explicit Decoding (juce::InputStream& in) : source (in) {}
+    explicit Decoding (juce::InputStream& in) : source (in, bufferBytes) {}
 
     ~Decoding()
     {
@@ -86,22 +75,31 @@ struct FlacPhraseDecoder::Decoding
             FLAC__stream_decoder_delete (decoder);
     }
 
-    juce::InputStream& source;
+    juce::BufferedInputStream source;
     FLAC__StreamDecoder* decoder = nullptr;
 
     bool informed = false;
     unsigned int rate = 0, channels = 0, bits = 0, minBlock = 0, maxBlock = 0;
     FLAC__uint64 claimed = 0;
 
-    // The bytes of the stream handed to the library, and of the tag at its start.
-    juce::int64 handed = 0;
-    juce::int64 tagBytes = 0;
+    // What the library is handed: the file's bytes up to "fLaC", then the stream
+    // information alone, then the file's bytes from its first frame on; nothing once
+    // the file is no stream.
+    enum class Part { search, frames, none };
+    Part part = Part::search;
 
-    // Set when read() decodes: the bytes handed when the last frame came (or the frames
-    // began), the most handed after that with no frame decoded, and the most in all.
-    juce::int64 handedAtFrame = -1;
-    juce::int64 longestRun = 0;
-    juce::int64 framesEnd = 0;
+    // Bytes handed before the file's next ones: an ID3v2 tag's header, or the stream
+    // information block.
+    uint8_t given[4 + informationBytes] {};
+    int givenLength = 0, givenHanded = 0;
+
+    // The bytes handed while the library looks for "fLaC", at most so many, and the last
+    // four of the file's among them.
+    juce::int64 searchHanded = 0, mostSearched = mostBytesBeforeStream + 4;
+    uint32_t lastFour = 0;
+
+    // The bytes of frames handed, at most so many (none before read() sets it).
+    juce::int64 framesHanded = 0, framesBudget = 0;
 
     // Set only while read() decodes.
     juce::AudioBuffer<float>* audio = nullptr;
@@ -110,6 +108,135 @@ struct FlacPhraseDecoder::Decoding
     int held = 0;
     int capacity = 0;
     bool outOfMemory = false;
+
+    // The library passes over an ID3v2 tag at the stream's start by reading through the
+    // size its header states (seven bits in each of the four bytes after the first six),
+    // and looks for "fLaC" after a tag otherwise than elsewhere (a second tag it refuses,
+    // and most junk). It is handed the header with a size of 0 instead, then the bytes
+    // from the tag's end on: what follows the tag meets the same search.
+    void passOverLeadingTag()
+    {
+        uint8_t header[10];
+
+        if (source.read (header, sizeof (header)) == static_cast<int> (sizeof (header)) && std::memcmp (header, "ID3", 3) == 0)
+        {
+            const auto size = (header[6] & 0x7f) << 21 | (header[7] & 0x7f) << 14 | (header[8] & 0x7f) << 7 | (header[9] & 0x7f);
+            std::memcpy (given, header, 6);
+            std::memset (given + 6, 0, 4);
+            givenLength = 10;
+            mostSearched += givenLength;
+            source.setPosition (static_cast<juce::int64> (sizeof (header)) + size);
+            return;
+        }
+
+        source.setPosition (0);
+    }
+
+    // The file's bytes while the library looks for "fLaC", each hand ending at the first
+    // "fLaC" in it: when the library takes one for the stream's start, it has been handed
+    // nothing past it, and the block headers are read from there.
+    int handSearched (FLAC__byte* buffer, int wanted)
+    {
+        const auto start = source.getPosition();
+        const int got = source.read (buffer, static_cast<int> (std::clamp<juce::int64> (mostSearched - searchHanded, 0, wanted)));
+
+        for (int i = 0; i < got; ++i)
+        {
+            lastFour = lastFour << 8 | buffer[i];
+
+            if (lastFour == streamMarker)
+            {
+                source.setPosition (start + i + 1);
+                return i + 1;
+            }
+        }
+
+        return got;
+    }
+
+    // The metadata blocks after "fLaC", walked by the length each states without reading
+    // what they hold: the library reads every byte of a block it ignores, and a file can
+    // hold hundreds of MB of pictures. The library is handed the last stream information
+    // in place of them all (it decodes by the last one it reads), then the frames.
+    // Refused, as the library would fail on them: a stream information shorter than its
+    // 34 bytes, an application block shorter than its four-byte id, a file without a
+    // stream information or that ends among the blocks.
+    Part walkMetadata()
+    {
+        bool found = false;
+
+        for (juce::int64 at = source.getPosition();;)
+        {
+            uint8_t header[4];
+
+            if (! source.setPosition (at) || source.read (header, sizeof (header)) != static_cast<int> (sizeof (header)))
+                return Part::none;
+
+            const bool last = (header[0] & 0x80) != 0;
+            const int type = header[0] & 0x7f;
+            const juce::int64 length = header[1] << 16 | header[2] << 8 | header[3];
+
+            if (type == FLAC__METADATA_TYPE_STREAMINFO)
+            {
+                if (length < informationBytes || source.read (given + 4, informationBytes) != informationBytes)
+                    return Part::none;
+
+                found = true;
+            }
+
+            if (type == FLAC__METADATA_TYPE_APPLICATION && length < 4)
+                return Part::none;
+
+            at += static_cast<juce::int64> (sizeof (header)) + length;
+
+            if (last)
+            {
+                if (! found || at > source.getTotalLength() || ! source.setPosition (at))
+                    return Part::none;
+
+                given[0] = 0x80 | FLAC__METADATA_TYPE_STREAMINFO;   // the last block
+                given[1] = given[2] = 0;
+                given[3] = informationBytes;
+                givenLength = static_cast<int> (sizeof (given));
+                givenHanded = 0;
+                return Part::frames;
+            }
+        }
+    }
+
+    int hand (FLAC__StreamDecoderState state, FLAC__byte* buffer, int wanted)
+    {
+        // The library has left its search: at "fLaC", or at a frame before any stream
+        // information, which is no stream to go by.
+        if (part == Part::search && state != FLAC__STREAM_DECODER_SEARCH_FOR_METADATA)
+            part = state == FLAC__STREAM_DECODER_READ_METADATA ? walkMetadata() : Part::none;
+
+        if (part == Part::none)
+            return 0;
+
+        if (givenHanded < givenLength)
+        {
+            const int n = std::min (wanted, givenLength - givenHanded);
+            std::memcpy (buffer, given + givenHanded, static_cast<size_t> (n));
+            givenHanded += n;
+
+            if (part == Part::search)
+                searchHanded += n;
+
+            return n;
+        }
+
+        if (part == Part::search)
+        {
+            const int got = handSearched (buffer, wanted);
+            searchHanded += std::max (got, 0);
+            return got;
+        }
+
+        const int got = source.read (buffer, static_cast<int> (std::clamp<juce::int64> (framesBudget - framesHanded, 0, wanted)));
+        framesHanded += std::max (got, 0);
+        return got;
+    }
 
     // Room for `frames` frames. The buffer is first made as long as the stream
     // information claims, at most maxFrames: the one block a file whose total holds
@@ -141,28 +268,10 @@ struct FlacPhraseDecoder::Decoding
         return true;
     }
 
-    // How many more bytes the library may be handed. It reads ahead of what it has
-    // parsed, so what it was handed when a frame came reaches past that frame's end, and
-    // a bound counted from there holds the bytes it still had unread.
-    juce::int64 bytesAllowed (FLAC__StreamDecoderState state) const
-    {
-        if (handedAtFrame >= 0)
-            return std::min (handedAtFrame + longestRun, framesEnd) - handed;
-
-        // Looking for "fLaC": the tag, at most so many bytes more, then "fLaC".
-        if (state == FLAC__STREAM_DECODER_SEARCH_FOR_METADATA)
-            return tagBytes + mostBytesBeforeStream + 4 - handed;
-
-        // Metadata blocks are passed over by the length they state.
-        return std::numeric_limits<juce::int64>::max();
-    }
-
     static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder* decoder, FLAC__byte buffer[], size_t* bytes, void* client)
     {
         auto& d = *static_cast<Decoding*> (client);
-        const auto allowed = d.bytesAllowed (FLAC__stream_decoder_get_state (decoder));
-        const auto wanted = std::min (static_cast<juce::int64> (std::min<size_t> (*bytes, INT_MAX)), allowed);
-        const int got = wanted > 0 ? d.source.read (buffer, static_cast<int> (wanted)) : 0;
+        const int got = d.hand (FLAC__stream_decoder_get_state (decoder), buffer, static_cast<int> (std::min<size_t> (*bytes, INT_MAX)));
 
         if (got <= 0)
         {
@@ -170,7 +279,6 @@ struct FlacPhraseDecoder::Decoding
             return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
         }
 
-        d.handed += got;
         *bytes = static_cast<size_t> (got);
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
@@ -192,8 +300,6 @@ struct FlacPhraseDecoder::Decoding
 
         if (! d.reserve (d.held + count))
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-
-        d.handedAtFrame = d.handed;
 
         const unsigned int shift = 32 - d.bits;
 
@@ -242,9 +348,7 @@ FlacPhraseDecoder::FlacPhraseDecoder (juce::InputStream& source)
     if (d.decoder == nullptr)
         return;
 
-    d.tagBytes = leadingTagBytes (source);
-
-    // Only the stream's bytes in order: no seeking, so none of the library's own look at
+    // Only the bytes handed, in order: no seeking, so none of the library's own look at
     // the stream's length or end.
     if (FLAC__stream_decoder_init_stream (d.decoder, Decoding::readBytes, nullptr, nullptr, nullptr, nullptr,
                                           Decoding::writeFrame, Decoding::takeMetadata, Decoding::passOver, &d)
@@ -255,6 +359,7 @@ FlacPhraseDecoder::FlacPhraseDecoder (juce::InputStream& source)
         return;
     }
 
+    d.passOverLeadingTag();
     FLAC__stream_decoder_process_until_end_of_metadata (d.decoder);
 }
 
@@ -276,19 +381,17 @@ int FlacPhraseDecoder::read (juce::AudioBuffer<float>& audio, int maxFrames)
     d.capacity = 0;
     audio.setSize (d.outputChannels, 0);
 
-    // The frames' bytes, from where the metadata ended. A block size the stream
-    // information leaves unknown (below the format's least) is the format's largest.
-    // Every frame but the stream's last holds at least the least block it states, so
-    // ten seconds take at most so many frames, each padded to a byte, their samples
-    // reaching up to a block past ten seconds; and one run of bytes without a frame may
-    // lie among them, as between two frames.
+    // The bytes of the frames, from the first on: one budget for the whole take. A block
+    // size the stream information leaves unknown (below the format's least) is the
+    // format's largest. Every frame but the stream's last holds at least the least block
+    // it states, so ten seconds take at most so many frames, each padded to a byte, their
+    // samples reaching up to a block past ten seconds; bytes without a frame may lie
+    // anywhere among them, up to the allowance for damage in all.
     const juce::int64 largest = d.maxBlock >= FLAC__MIN_BLOCK_SIZE ? d.maxBlock : FLAC__MAX_BLOCK_SIZE;
     const juce::int64 least = std::clamp<juce::int64> (d.minBlock, FLAC__MIN_BLOCK_SIZE, largest);
     const juce::int64 frames = (maxFrames + least - 1) / least;
     const juce::int64 samples = ((maxFrames + largest) * sampleBits (d.channels, d.bits) + 7) / 8;
-    d.longestRun = longestRunWithoutFrame (largest, d.channels, d.bits);
-    d.framesEnd = d.handed + frames * (frameOverheadBytes (d.channels) + 1) + samples + d.longestRun;
-    d.handedAtFrame = d.handed;
+    d.framesBudget = frames * (frameOverheadBytes (d.channels) + 1) + samples + damageAllowanceBytes;
 
     // Until the stream ends or a callback stops it; the library's faults on the way are
     // passed over as it recovers from them.

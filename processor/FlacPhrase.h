@@ -24,20 +24,24 @@ namespace vesperon
 // another shape ends the frames taken, as it ends what libsndfile and sox decode: it
 // would be another stream's, at another rate, or scaled or laid out otherwise. A
 // damaged frame is what the library recovers of it: it finds the next frame after
-// bytes it cannot read, and a frame that fails its checksum comes as silence of its
-// length (as sox and the flac tool decode it; libsndfile stops at the first fault).
+// bytes it cannot read and gives silence in place of the frames lost there (up to 50
+// of them, as the numbers of the frames around them tell), and a frame that fails its
+// checksum comes as silence of its length, as the flac tool decodes them (sox leaves
+// out what was lost; libsndfile stops at the first fault).
 //
-// The bytes read are those the frames taken can need, not the file's: the library
-// searches bytes that hold no frame for the next one to the end of the file, at about
-// 100 MB/s. Past the longest run of bytes that can lie between two frames of the
-// stream's shape with none decoded, or past what the frames of ten seconds can fill,
-// the frames decoded so far are the phrase, as when the stream ends. Bytes before
-// "fLaC" other than ID3 tags are bounded alike, with no shape known yet; tags and
-// metadata blocks are passed over by the length they state.
+// The bytes read are those the frames taken can need, not the file's. Metadata blocks
+// and an ID3v2 tag at the start are passed over by seeking, whatever their size: the
+// library would read through every byte of a block it ignores. It is handed the stream
+// information, then the frames, and those no more bytes than ten seconds of the
+// stream's largest frames fill with an allowance for damage besides: the library
+// searches bytes that hold no frame for the next one to the end of the file, and a run
+// of them anywhere within that budget is passed over as it passes over it. Bytes
+// before "fLaC" other than that tag are bounded alike, with no shape known yet.
 class FlacPhraseDecoder
 {
 public:
-    // Reads the stream up to its first frame. The stream must outlive the decoder.
+    // Reads the stream up to its first frame. The stream must outlive the decoder, and
+    // seek.
     explicit FlacPhraseDecoder (juce::InputStream& source);
     ~FlacPhraseDecoder();
 

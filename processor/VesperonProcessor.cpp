@@ -1,9 +1,7 @@
 #include "VesperonProcessor.h"
 
-#include "FileAttributes.h"
 #include "FiniteSamples.h"
-#include "FlacPhrase.h"
-#include "PhraseFileScreen.h"
+#include "PhraseFile.h"
 #include "RenderMemory.h"
 #include "TextStyles.h"
 
@@ -20,22 +18,6 @@ namespace
     constexpr int tickMs = 33;
     constexpr double takeSeconds = 10.0;
     constexpr float trimLevel = 0.00316f;
-
-    // Rates a phrase file may claim; anything else is a damaged or hostile header.
-    constexpr double minFileRate = 8000.0;
-    constexpr double maxFileRate = 768000.0;
-
-    // The framework's WAV and AIFF readers move whole frames through a 5,760-byte
-    // buffer and never get ahead when one frame (channels x bytes per sample) is wider:
-    // such a header would hold the message thread for ever; nor can they move a frame
-    // of less than a byte (they divide by its size). No recording a phrase comes from
-    // has more than 64 channels (seventh-order ambisonics); only the first two are kept
-    // anyway.
-    constexpr unsigned int maxFileChannels = 64;
-    constexpr juce::uint64 maxFileFrameBytes = 5760;
-
-    // The framework's readers are shown a phrase file a block at a time.
-    constexpr int readBlockFrames = 1 << 16;
 
     int roundIndex (float v) noexcept { return static_cast<int> (std::lroundf (v)); }
 
@@ -304,129 +286,12 @@ void VesperonProcessor::setTakeFromBuffer (const juce::AudioBuffer<float>& buffe
     setTake (std::move (take));
 }
 
-namespace
-{
-    // The first frames of a FLAC file, at most ten seconds of them: the FLAC library
-    // decodes them from the stream, whatever its stream information claims. False when
-    // the stream has no stream information, a rate no phrase file has, or no frame.
-    bool readFlacPhrase (juce::InputStream& stream, juce::AudioBuffer<float>& audio, double& rate)
-    {
-        FlacPhraseDecoder flac (stream);
-        rate = flac.getSampleRate();
-
-        // A FLAC stream has at most 8 channels of at most 32 bits: within the bounds of
-        // any other file.
-        if (! flac.isOpen() || rate < minFileRate || rate > maxFileRate)
-            return false;
-
-        return flac.read (audio, static_cast<int> (rate * takeSeconds)) >= 1;
-    }
-
-    // The first frames of a phrase file, at most ten seconds of them, its first channel
-    // and its second when it has two or more. False when no format reads the file, or
-    // it holds no frame.
-    bool readPhraseFile (const juce::File& file, juce::AudioBuffer<float>& audio, double& rate)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader;
-        juce::AudioFormat* format = nullptr;
-        juce::int64 soundBytes = -1;
-
-        try
-        {
-            // As the manager opens a file, but on the screened stream: the framework's
-            // readers trust the sizes and counts in a header's metadata chunks.
-            for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
-            {
-                format = formats.getKnownFormat (i);
-
-                if (! format->canHandleFile (file))
-                    continue;
-
-                auto screened = openPhraseFileStream (file);
-
-                if (screened.stream == nullptr)
-                    return false;
-
-                // The framework's FLAC reader takes the total the stream information
-                // claims as the stream's length, and without one decodes the whole
-                // stream as it opens.
-                if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
-                    return readFlacPhrase (*screened.stream, audio, rate);
-
-                reader.reset (format->createReaderFor (screened.stream.release(), true));
-                soundBytes = screened.soundBytes;
-            }
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
-
-        if (reader == nullptr)
-            return false;
-
-        rate = reader->sampleRate;
-
-        if (! std::isfinite (rate) || rate < minFileRate || rate > maxFileRate || reader->lengthInSamples < 1)
-            return false;
-
-        const auto frameBytes = (juce::uint64) reader->numChannels * reader->bitsPerSample / 8;
-
-        if (reader->numChannels > maxFileChannels || frameBytes < 1 || frameBytes > maxFileFrameBytes)
-            return false;
-
-        const int channels = reader->numChannels == 0 ? 1 : static_cast<int> (std::min<unsigned int> (reader->numChannels, 2));
-        const auto maxFrames = static_cast<juce::int64> (rate * takeSeconds);
-        auto frames = std::min (maxFrames, reader->lengthInSamples);
-
-        // The length a header gives is only a claim, and the readers make up silence for
-        // every frame it claims past the file's end. The WAV and AIFF readers take their
-        // frames side by side from where the sound begins, so the file's size tells how
-        // many it holds (the WAV reader hands Ogg Vorbis sound on to that format's reader).
-        const bool framesInPlace = (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
-                                   && reader->getFormatName() == format->getFormatName();
-
-        if (framesInPlace && soundBytes >= 0)
-            frames = std::min (frames, soundBytes / static_cast<juce::int64> (frameBytes));
-
-        if (frames < 1)
-            return false;
-
-        const int n = static_cast<int> (frames);
-
-        try
-        {
-            audio.setSize (channels, n);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
-
-        for (int done = 0; done < n;)
-        {
-            const int block = std::min (n - done, readBlockFrames);
-            audio.clear (done, block);
-            reader->read (&audio, done, block, done, true, channels == 2);
-            done += block;
-        }
-
-        return true;
-    }
-} // namespace
-
 bool VesperonProcessor::loadPhraseFile (const juce::File& file)
 {
-    // A FIFO or device named like an audio file would block the message thread.
-    if (! platform::isExistingRegularFile (file))
-        return false;
-
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
 
-    if (! readPhraseFile (file, audio, rate))
+    if (! readPhraseFile (file, takeSeconds, audio, rate))
         return false;
 
     const int channels = audio.getNumChannels();

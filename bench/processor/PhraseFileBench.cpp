@@ -2,7 +2,8 @@
 // load of a sound 10 s file of the same kind, in one loop; the load of a FLAC file of
 // ten minutes encoded on a pipe, next to a sound 10 s one; and the load of a FLAC file
 // of junk after its first second of frames, or of zeros before "fLaC", next to a sound
-// 10 s one.
+// 10 s one; and the load of that sound file with 300 MB of pictures in its metadata,
+// next to the file without them.
 //
 // Most of a 10 s load is page faults on its fresh buffers, and how many there are
 // depends on what the process allocated and freed before: glibc hands large blocks out
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -276,53 +278,58 @@ namespace
                     + quoted (wav) + " -o " + quoted (flacFile));
     }
 
-    // Ten minutes of stereo 48 kHz 16-bit noise (about 54 MB) encoded by flac on a pipe,
-    // which leaves the total of frames at 0, next to ten seconds of the same sound
-    // encoded by flac from a file, whose total holds. Each iteration loads one, then the
-    // other; the figures are medians.
-    void pipeEncodedTenMinutesAgainstTenSeconds (benchmark::State& state)
+    // In a scratch folder, ten seconds of noise as writeNoiseFlac makes it and the file
+    // `make` writes beside it (given the folder and the sound file, which it may read),
+    // named `name`.flac; then each iteration loads that file, then the sound file
+    // (loadAlternately).
+    void loadBesideTenSecondsOfNoise (benchmark::State& state, const juce::String& name, bool fileLoads,
+                                      const std::function<bool (const juce::File& root, const juce::File& sound, const juce::File& file)>& make)
     {
         const juce::ScopedJuceInitialiser_GUI runtime;
         const auto root = juce::File::createTempFile ("vesperon-bench");
         vesperon::platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
-        const auto piped = root.getChildFile ("piped.flac");
+        const auto file = root.getChildFile (name + ".flac");
         const auto sound = root.getChildFile ("sound.flac");
 
         {
             vesperon::VesperonProcessor p;
 
-            if (! root.createDirectory()
-                || ! run ("sox -q -R -n -r 48000 -c 2 -b 16 -e signed-integer -L -t raw - synth 600 pinknoise gain -6 | flac -s --force-raw-format"
-                          " --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=48000 - -c > " + quoted (piped) + " 2> /dev/null")
-                || ! writeNoiseFlac (root.getChildFile ("sound.wav"), sound))
-                state.SkipWithError ("the files could not be made (sox and flac)");
+            if (! root.createDirectory() || ! writeNoiseFlac (root.getChildFile ("sound.wav"), sound) || ! make (root, sound, file))
+                state.SkipWithError ("the files could not be made (sox, flac and metaflac)");
 
-            loadAlternately (state, p, piped, sound, "piped", true);
+            loadAlternately (state, p, file, sound, name, fileLoads);
         }
 
         vesperon::platform::setUserFolderOverrides ({}, {});
         root.deleteRecursively();
     }
 
+    // Ten minutes of stereo 48 kHz 16-bit noise (about 54 MB) encoded by flac on a pipe,
+    // which leaves the total of frames at 0, next to ten seconds of the same sound
+    // encoded by flac from a file, whose total holds.
+    void pipeEncodedTenMinutesAgainstTenSeconds (benchmark::State& state)
+    {
+        loadBesideTenSecondsOfNoise (state, "piped", true, [] (const juce::File&, const juce::File&, const juce::File& piped)
+        {
+            return run ("sox -q -R -n -r 48000 -c 2 -b 16 -e signed-integer -L -t raw - synth 600 pinknoise gain -6 | flac -s --force-raw-format"
+                        " --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=48000 - -c > " + quoted (piped) + " 2> /dev/null");
+        });
+    }
+
     // Bytes that hold no frame, which the FLAC library searches for one: 0, the first
     // tenth of the sound 10 s file (its stream information and about a second of
     // frames) followed by 200 MB of junk; 1, 60 MB of zeros before the whole file, which
-    // is refused. Each iteration loads it, then the sound file; the figures are medians.
+    // is refused.
     void junkFlacAgainstTenSeconds (benchmark::State& state)
     {
-        const juce::ScopedJuceInitialiser_GUI runtime;
         const bool zerosFirst = state.range (0) == 1;
-        const auto root = juce::File::createTempFile ("vesperon-bench");
-        vesperon::platform::setUserFolderOverrides (root.getChildFile ("Music"), root.getChildFile ("AppData"));
-        const auto junk = root.getChildFile ("junk.flac");
-        const auto sound = root.getChildFile ("sound.flac");
 
+        loadBesideTenSecondsOfNoise (state, "junk", ! zerosFirst, [zerosFirst] (const juce::File&, const juce::File& sound, const juce::File& junk)
         {
-            vesperon::VesperonProcessor p;
             juce::MemoryBlock content;
 
-            if (! root.createDirectory() || ! writeNoiseFlac (root.getChildFile ("sound.wav"), sound) || ! sound.loadFileAsData (content))
-                state.SkipWithError ("the files could not be made (sox and flac)");
+            if (! sound.loadFileAsData (content))
+                return false;
 
             juce::MemoryBlock block (1 << 20, true);
             juce::Random random (29);
@@ -331,26 +338,39 @@ namespace
                 for (size_t i = 0; i < block.getSize(); ++i)
                     block[i] = static_cast<char> (random.nextInt (256));
 
-            {
-                juce::FileOutputStream out (junk);
-                out.setPosition (0);
-                out.truncate();
+            juce::FileOutputStream out (junk);
+            out.setPosition (0);
+            out.truncate();
 
-                if (! zerosFirst)
-                    out.write (content.getData(), content.getSize() / 10);
+            if (! zerosFirst)
+                out.write (content.getData(), content.getSize() / 10);
 
-                for (int i = 0; i < (zerosFirst ? 60 : 200); ++i)
-                    out << block;
+            for (int i = 0; i < (zerosFirst ? 60 : 200); ++i)
+                out << block;
 
-                if (zerosFirst)
-                    out << content;
-            }
+            if (zerosFirst)
+                out << content;
 
-            loadAlternately (state, p, junk, sound, "junk", ! zerosFirst);
-        }
+            return out.getStatus().wasOk();
+        });
+    }
 
-        vesperon::platform::setUserFolderOverrides ({}, {});
-        root.deleteRecursively();
+    // The sound 10 s file with 20 pictures of 15 MB in its metadata (about 300 MB, of
+    // zeros, which metaflac writes as a picture of the kind and size it is told), next
+    // to the file without them.
+    void picturedAgainstPlain (benchmark::State& state)
+    {
+        loadBesideTenSecondsOfNoise (state, "pictured", true, [] (const juce::File& root, const juce::File& sound, const juce::File& pictured)
+        {
+            const auto picture = root.getChildFile ("picture.png");
+            juce::String imports;
+
+            for (int i = 0; i < 20; ++i)
+                imports << " --import-picture-from='3|image/png||320x240x24|" << picture.getFullPathName() << "'";
+
+            return run ("truncate -s 15000000 " + quoted (picture) + " && cp " + quoted (sound) + " " + quoted (pictured) + " && metaflac"
+                        + imports + " " + quoted (pictured));
+        });
     }
 } // namespace
 
@@ -363,5 +383,8 @@ BENCHMARK (pipeEncodedTenMinutesAgainstTenSeconds)->Iterations (9)->Unit (benchm
 
 // 0 junk after a second of frames, 1 zeros before "fLaC"; the time is the load of that file.
 BENCHMARK (junkFlacAgainstTenSeconds)->DenseRange (0, 1)->Iterations (9)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+// The time is the load of the pictured file.
+BENCHMARK (picturedAgainstPlain)->Iterations (9)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -860,10 +861,9 @@ TEST_F (PhraseFiles, AFlacFileLoadsTheFramesItsDecoderFindsWhateverItsStreamInfo
 // The FLAC library searches bytes that hold no frame for one at about 100 MB/s, and the
 // ten seconds a load takes were counted in frames decoded only: a stream information
 // followed by 200 MB of junk held the message thread for two seconds, and so did zeros
-// before "fLaC". A load reads no further than its take can need: past the longest
-// run of bytes that can lie between two frames of the stream's shape, or past what ten
-// seconds of its frames can fill, the frames decoded so far are the take. Tags before
-// "fLaC" and metadata blocks are passed over by the length they state, as before.
+// before "fLaC". A load hands the library no more bytes of frames than ten seconds of
+// the stream's largest frames fill with 4 MiB for damage besides, nor more than about
+// 4 MB of bytes before "fLaC" that are no tag; what it has decoded by then is the take.
 TEST_F (PhraseFiles, AFlacFileIsReadNoFurtherThanItsTakeCanNeed)
 {
     const auto made = [this] (const char* name, const char* seconds)
@@ -895,7 +895,6 @@ TEST_F (PhraseFiles, AFlacFileIsReadNoFurtherThanItsTakeCanNeed)
     const auto part = [&content] (size_t from, size_t to) { return juce::MemoryBlock (static_cast<const char*> (content.getData()) + from, to - from); };
     const auto information = part (0, frames[0]);
     const auto firstSecond = part (0, frames[12]);
-    const auto informationBytes = static_cast<juce::int64> (frames[0]), firstSecondBytes = static_cast<juce::int64> (frames[12]);
     const auto rest = part (frames[12], content.getSize());
 
     juce::MemoryBlock junk (32 << 20), zeros (32 << 20, true);
@@ -912,44 +911,51 @@ TEST_F (PhraseFiles, AFlacFileIsReadNoFurtherThanItsTakeCanNeed)
     ASSERT_TRUE (test::run ("flac -s -P 16000000 " + test::quoted (plain) + " -o " + test::quoted (padded)));
     ASSERT_GT (padded.getSize(), 16000000);
 
-    // Sixty seconds whose every frame is followed by 28 kB of zeros: with the next frame
-    // (about 3 kB) less than two frames of this shape can take (34 kB), so each next frame
-    // is found; but ten seconds of them take 3.7 MB, where ten seconds of frames fill at
-    // most about 2 MB.
-    const auto minute = made ("minute.flac", "60");
-    juce::MemoryBlock minuteContent;
-    ASSERT_TRUE (minute.loadFileAsData (minuteContent));
-    auto minuteFrames = flacFrameOffsets (minute);
-    ASSERT_GT (minuteFrames.size(), 700u);
-    minuteFrames.push_back (minuteContent.getSize());
-    juce::MemoryOutputStream spaced;
-    spaced.write (minuteContent.getData(), minuteFrames[0]);
+    // Twenty seconds whose every frame (about 3 kB) is followed by `gap` bytes of zeros.
+    const auto twenty = made ("twenty.flac", "20");
+    juce::MemoryBlock twentyContent;
+    ASSERT_TRUE (twenty.loadFileAsData (twentyContent));
+    auto twentyFrames = flacFrameOffsets (twenty);
+    ASSERT_GT (twentyFrames.size(), 200u);
+    twentyFrames.push_back (twentyContent.getSize());
 
-    for (size_t i = 0; i + 1 < minuteFrames.size(); ++i)
+    const auto spaced = [&] (int gap)
     {
-        spaced.write (static_cast<const char*> (minuteContent.getData()) + minuteFrames[i], minuteFrames[i + 1] - minuteFrames[i]);
-        spaced.writeRepeatedByte (0, 28000);
-    }
+        juce::MemoryOutputStream out;
+        out.write (twentyContent.getData(), twentyFrames[0]);
+
+        for (size_t i = 0; i + 1 < twentyFrames.size(); ++i)
+        {
+            out.write (static_cast<const char*> (twentyContent.getData()) + twentyFrames[i], twentyFrames[i + 1] - twentyFrames[i]);
+            out.writeRepeatedByte (0, static_cast<size_t> (gap));
+        }
+
+        return out.getMemoryBlock();
+    };
 
     // `reference` is what libsndfile reads of the take (none when the file is refused);
-    // `mostRead`, when above 0, bounds the bytes the load reads. Before "fLaC" no shape is
-    // known yet: a run of the format's largest frames is about 4 MB.
-    const juce::int64 slack = 256 * 1024;
+    // `mostRead`, when above 0, bounds the bytes the load reads. Ten seconds of this
+    // shape's largest frames take less than 2 MiB, and 4 MiB more may hold no frame.
+    // Before "fLaC" no shape is known yet: two of the format's largest frames take about
+    // 4 MB.
+    const juce::int64 slack = 256 * 1024, budget = (2 << 20) + (4 << 20);
     const auto firstSecondFile = written ("first-second.flac", { firstSecond });
     struct Case { const char* what; juce::File file, reference; juce::int64 mostRead; bool mayEndEarly; };
     const Case cases[] {
         { "a second of frames, then 32 MB of junk", written ("junk-after.flac", { firstSecond, junk }), firstSecondFile,
-          firstSecondBytes + slack, false },
+          budget + slack, false },
         { "a second of frames, 32 MB of junk, two seconds of frames", written ("junk-between.flac", { firstSecond, junk, rest }),
-          firstSecondFile, firstSecondBytes + slack, false },
+          firstSecondFile, budget + slack, false },
         { "the stream information, 32 MB of junk, the frames", written ("junk-first.flac", { information, junk, part (frames[0], content.getSize()) }),
-          {}, informationBytes + slack, false },
+          {}, budget + slack, false },
         { "32 MB of zeros before \"fLaC\"", written ("zeros-first.flac", { zeros, content }), {}, (4 << 20) + slack, false },
         { "1 MB of zeros before \"fLaC\"", written ("zeros-1mb-first.flac", { juce::MemoryBlock (1 << 20, true), content }), plain, 0, false },
-        { "a 20 MB tag before \"fLaC\"", written ("tagged.flac", { tag.getMemoryBlock(), content }), plain, 0, false },
-        { "a 16 MB padding block", padded, padded, 0, false },
-        { "28 kB of zeros after every frame of a minute", written ("spaced.flac", { spaced.getMemoryBlock() }), minute,
-          (2 << 20) + slack, true },
+        { "a 20 MB tag before \"fLaC\"", written ("tagged.flac", { tag.getMemoryBlock(), content }), plain, plain.getSize() + slack, false },
+        { "a 16 MB padding block", padded, padded, plain.getSize() + slack, false },
+        // Ten seconds of these take 3.7 MB: within the budget, every frame is found.
+        { "28 kB of zeros after every frame", written ("spaced-28k.flac", { spaced (28000) }), twenty, budget + slack, false },
+        // Ten seconds of these would take 7.4 MB.
+        { "60 kB of zeros after every frame", written ("spaced-60k.flac", { spaced (60000) }), twenty, budget + slack, true },
     };
 
     for (const auto& c : cases)
@@ -976,5 +982,140 @@ TEST_F (PhraseFiles, AFlacFileIsReadNoFurtherThanItsTakeCanNeed)
         const auto ref = readReference (c.reference, 10.0);
         ASSERT_GT (ref.channels, 0);
         expectTakeHoldsReference (*p.getTake(), ref, 1.0e-5f, c.mayEndEarly);
+    }
+}
+
+// A damaged copy (a partly downloaded file, a bad sector) holds runs of zeros where its
+// frames were. A run longer than two of the stream's largest frames ended the take: 2.9 s
+// of a 12 s file with a hole of 64 kB a quarter of the way in. Within the budget of bytes
+// a take may cost, the library passes over such a hole as it passes over it for the flac
+// tool, which gives silence in place of up to 50 frames lost there, and the frames after
+// it: the take is the flac tool's decode of the file's first ten seconds (of a 2 MB hole,
+// all of it: most of the frames lost are left out).
+TEST_F (PhraseFiles, AFlacFileWithAHoleLoadsWhatTheFlacToolDecodesThroughIt)
+{
+    // Twelve seconds of stereo noise of 16 bits, as flac -5 encodes it.
+    const auto noise = [this] (const char* name, int rate, const char* synth)
+    {
+        const auto wav = folders.file (juce::String (name) + ".wav"), flac = folders.file (juce::String (name) + ".flac");
+        EXPECT_TRUE (test::run ("sox -q -R -n -r " + juce::String (rate) + " -c 2 -b 16 -e signed-integer " + test::quoted (wav)
+                                + " synth 12 " + synth + " gain -6 && flac -s -5 " + test::quoted (wav) + " -o " + test::quoted (flac)));
+        juce::MemoryBlock content;
+        EXPECT_TRUE (flac.loadFileAsData (content));
+        return content;
+    };
+
+    // The same noise in both channels: about 100 kB a second. Two noises at 192 kHz take
+    // about 350 kB a second, so that 2 MB lie within the first ten seconds.
+    const auto cd = noise ("noise-48k", 48000, "whitenoise");
+    const auto dense = noise ("noise-192k", 192000, "whitenoise whitenoise");
+
+    const struct { const char* what; const juce::MemoryBlock& source; size_t hole; } cases[] {
+        { "a 64 kB hole", cd, 64 << 10 },
+        { "a 256 kB hole", cd, 256 << 10 },
+        { "a 2 MB hole", dense, 2 << 20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock content (c.source);
+        const auto at = content.getSize() / 4;
+        ASSERT_LT (at + c.hole, content.getSize() * 10 / 12) << "the hole lies within the first ten seconds";
+        std::memset (static_cast<char*> (content.getData()) + at, 0, c.hole);
+
+        const auto damaged = folders.file ("damaged.flac"), decoded = folders.file ("damaged-flac.wav");
+        ASSERT_TRUE (damaged.replaceWithData (content.getData(), content.getSize()));
+        ASSERT_TRUE (test::run ("flac -s -d -F -f " + test::quoted (damaged) + " -o " + test::quoted (decoded) + " 2> /dev/null"));
+
+        const auto ref = readReference (decoded, 10.0);
+        ASSERT_GE (ref.firstAudible, 0);
+
+        p.clearTake();
+        ASSERT_TRUE (p.loadPhraseFile (damaged));
+        expectTakeHoldsReference (*p.getTake(), ref, 1.0e-5f);
+    }
+}
+
+// The library reads through every metadata block it does not keep, and through an
+// ID3v2 tag: a file with 20 pictures of 15 MB held the message thread for 322-1,079 ms,
+// one behind a 200 MB tag for 195-299 ms. Both are passed over by seeking, and a load
+// reads about the bytes of the same file without them. A stream information followed by
+// 200 MB of zeros is read no further than the budget of its take (and refused). The
+// large files are sparse but for the pictures, which metaflac writes.
+TEST_F (PhraseFiles, AFlacFileOfHundredsOfMegabytesIsReadNoFurtherThanItsTakeNeeds)
+{
+    const auto wav = folders.file ("plain.wav"), plain = folders.file ("plain.flac");
+    ASSERT_TRUE (test::run ("sox -q -n -r 48000 -c 2 -b 16 " + test::quoted (wav) + " synth 1 sine 300 sine 500 gain -3 && flac -s "
+                            + test::quoted (wav) + " -o " + test::quoted (plain)));
+    juce::MemoryBlock content;
+    ASSERT_TRUE (plain.loadFileAsData (content));
+
+    // A picture block's length has 24 bits: 20 of 15 MB, of zeros (metaflac is told the
+    // picture's kind and size, and takes its bytes as they are).
+    const auto picture = folders.file ("picture.png"), pictured = folders.file ("pictured.flac");
+    ASSERT_TRUE (test::run ("truncate -s 15000000 " + test::quoted (picture) + " && cp " + test::quoted (plain) + " " + test::quoted (pictured)));
+    juce::String imports;
+
+    for (int i = 0; i < 20; ++i)
+        imports << " --import-picture-from='3|image/png||320x240x24|" << picture.getFullPathName() << "'";
+
+    ASSERT_TRUE (test::run ("metaflac" + imports + " " + test::quoted (pictured)));
+    ASSERT_GT (pictured.getSize(), 300000000);
+
+    // `prefix` bytes, of which only `header` are written, then the plain file's bytes
+    // from `from` on.
+    const auto sparse = [&content, this] (const char* name, const juce::MemoryBlock& header, juce::int64 prefix, size_t from)
+    {
+        const auto file = folders.file (name);
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (out.openedOk());
+        out << header;
+        EXPECT_TRUE (out.setPosition (prefix));
+        out.write (static_cast<const char*> (content.getData()) + from, content.getSize() - from);
+        EXPECT_TRUE (out.truncate().wasOk());   // where nothing follows the prefix, the file still ends there
+        return file;
+    };
+
+    constexpr int tagBytes = 200 << 20;
+    juce::MemoryOutputStream tag;
+    tag.write ("ID3\x04\x00\x00", 6);
+
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.writeByte (static_cast<char> ((tagBytes >> shift) & 0x7f));
+
+    // The stream information and the other metadata flac writes, then zeros.
+    juce::MemoryBlock information (content.getData(), firstFlacFrame (content));
+    const auto zeros = sparse ("zeros.flac", information, static_cast<juce::int64> (information.getSize()) + (200 << 20), content.getSize());
+
+    const juce::int64 slack = 1 << 20, budget = (2 << 20) + (4 << 20);
+    const struct { const char* what; juce::File file; bool loads; juce::int64 mostRead; } cases[] {
+        { "20 pictures of 15 MB", pictured, true, plain.getSize() + slack },
+        { "a 200 MB tag before \"fLaC\"", sparse ("tagged.flac", tag.getMemoryBlock(), 10 + tagBytes, 0), true, plain.getSize() + slack },
+        { "the stream information, then 200 MB of zeros", zeros, false, budget + slack },
+    };
+
+    ASSERT_TRUE (p.loadPhraseFile (plain));
+    const auto expected = p.getTake();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_GT (c.file.getSize(), 200 << 20);
+        p.clearTake();
+        const auto before = readCount ("rchar");
+        ASSERT_GE (before, 0) << "the kernel counts this process's reads";
+        ASSERT_EQ (p.loadPhraseFile (c.file), c.loads);
+        EXPECT_LE (readCount ("rchar") - before, c.mostRead) << "bytes read of a file of " << c.file.getSize() << " bytes";
+
+        if (c.loads)
+        {
+            const auto take = p.getTake();
+            ASSERT_EQ (take->buffer.getNumSamples(), expected->buffer.getNumSamples());
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < take->buffer.getNumSamples(); ++i)
+                    ASSERT_EQ (take->buffer.getSample (ch, i), expected->buffer.getSample (ch, i));
+        }
     }
 }
