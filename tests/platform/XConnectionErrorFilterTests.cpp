@@ -125,6 +125,18 @@ namespace
           } },
     };
 
+    // A connection with the earlier hook for BadWindow, before any filter.
+    Connection connectWithAnEarlierHook()
+    {
+        auto connection = connect();
+
+        if (connection != nullptr)
+            XESetWireToError (connection.get(), BadWindow, EarlierHook::count);
+
+        EarlierHook::calls = 0;
+        return connection;
+    }
+
     void makeBadWindow (Display* display)
     {
         XMapWindow (display, aWindowGone (display));
@@ -164,10 +176,8 @@ TEST (XConnectionErrorFilter, EveryErrorOnAFilteredConnectionIsDroppedAndOtherCo
 TEST (XConnectionErrorFilter, AHookTheConnectionHadIsCalledOncePerErrorAndTheErrorStillDropped)
 {
     const ProcessHandler handler;
-    const auto connection = connect();
+    const auto connection = connectWithAnEarlierHook();
     ASSERT_NE (connection, nullptr) << "no X display";
-    XESetWireToError (connection.get(), BadWindow, EarlierHook::count);
-    EarlierHook::calls = 0;
 
     ASSERT_TRUE (dropXErrorsOn (connection.get()));
     ASSERT_TRUE (dropXErrorsOn (connection.get()));
@@ -208,10 +218,8 @@ TEST (XConnectionErrorFilter, ConnectionsClosedAndOpenedInTurnAreEachFiltered)
 TEST (XConnectionErrorFilter, UnloadedWhileTheConnectionStaysOpenItPutsBackTheHooksItReplaced)
 {
     const ProcessHandler handler;
-    const auto connection = connect();
+    const auto connection = connectWithAnEarlierHook();
     ASSERT_NE (connection, nullptr) << "no X display";
-    XESetWireToError (connection.get(), BadWindow, EarlierHook::count);
-    EarlierHook::calls = 0;
 
     auto* module = ::dlopen (VESPERON_X_ERROR_FILTER_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (module, nullptr) << ::dlerror();

@@ -2,7 +2,9 @@
 // connection it filters stays open, as a host unloads the plug-in's bundle.
 #include "XConnectionErrorFilter.h"
 
-extern "C" __attribute__ ((visibility ("default"))) bool vesperonTestModuleDropXErrorsOn (_XDisplay* connection)
+extern "C" __attribute__ ((visibility ("default"))) bool vesperonTestModuleDropXErrorsOn (_XDisplay* connection);
+
+bool vesperonTestModuleDropXErrorsOn (_XDisplay* connection)
 {
     return vesperon::platform::dropXErrorsOn (connection);
 }

@@ -40,8 +40,8 @@ public:
         XSetErrorHandler (handle);
     }
 
-    // Whether this handler is the one in place (a plug-in may put its own in place only
-    // while it has control).
+    // Whether this handler is the one in place (the plug-in must never put its own
+    // there).
     static bool isInPlace() { return inPlace() == handle; }
 
     // The handler in place now, whoever put it there.

@@ -4,8 +4,8 @@
 // destroys its windows whenever and in whatever order it likes: an error that the
 // plug-in's own X requests cause on its own connection must never reach the host's
 // handler, an error on the host's connection during a call into the plug-in must still
-// reach it, and the host's handler must be the one in place again whenever a call
-// into the plug-in returns (checked after every call, the run loop's included).
+// reach it, and the host's handler must be the one in place whenever a call into the
+// plug-in returns (checked after every call, the run loop's included).
 //
 // Three instances whose editors are opened and closed in a random order (the seed is
 // printed, VESPERON_SDK_XERROR_SEED replays one) while the focus moves between the
@@ -460,7 +460,7 @@ protected:
 
     // Host code inside a call of the plug-in's (the frame's resizeView() inside
     // attached()) makes an error on the host's own connection: it reaches the host's
-    // handler, whatever the plug-in has put in place meanwhile.
+    // handler, whatever the plug-in does meanwhile.
     void makeAnErrorOfTheHostsOwn()
     {
         EXPECT_EQ (anErrorOfTheHostsOwn().strict, 1)
@@ -768,9 +768,9 @@ TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHa
     }
 
     {
-        // While the plug-in's handler is in place the host puts one of its own there, as
-        // a host's error trap does inside the call (or another thread of the host's
-        // does at any moment), and the plug-in's requests go on naming the window gone.
+        // Inside a call of the plug-in's the host puts a handler of its own in place, as a
+        // host's error trap does inside the call (or another thread of the host's does at
+        // any moment), and the plug-in's requests go on naming the window gone.
         SCOPED_TRACE ("the host's window destroyed and a handler of the host's set inside attached()");
         PluginInstance instance (*module.factory(), host);
         ASSERT_EQ (instance.error(), "");
@@ -813,13 +813,13 @@ TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHa
     }
 }
 
-// The host swaps error handlers of its own while the plug-in's is in place. Inside the
+// The host swaps error handlers of its own inside the plug-in's calls. Inside the
 // plug-in's setDirty() (made from its tick, inside the run loop's call) the host sets a
 // handler and puts back the one it saved on its next turn, or sets one that hands on
 // what it does not take, and leaves it. Then, between calls of the run loop and inside
-// them, every error of the host's own request reaches the host's handler once: the
-// plug-in never takes its own handler for the host's, nor hands an error round to
-// itself (which spun for ever).
+// them, every error of the host's own request reaches the host's handler once (a
+// plug-in that put a handler of its own in place around its calls took its own for
+// the host's, and handed an error round to itself for ever).
 TEST_P (SdkHostXErrors, HandlersTheHostSwapsInsideAPluginCallAreHandedEachOfTheHostsErrorsOnce)
 {
     using namespace Steinberg;
