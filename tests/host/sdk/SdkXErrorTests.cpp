@@ -841,9 +841,10 @@ TEST_P (SdkHostXErrors, HandlersTheHostSwapsInsideAPluginCallAreHandedEachOfTheH
                              : "a handler set inside setDirty() and the saved one put back on the next turn");
         const Handed toTheStrictOne { 1, 0, 0 }, toTheTemporaryOne { 0, 1, 0 }, throughTheChainingOne { 1, 0, 1 };
 
+        // The handler outlives the instance, whose controller lets go of it as it ends.
+        ComponentHandler componentHandler;
         PluginInstance instance (*module.factory(), host);
         ASSERT_EQ (instance.error(), "");
-        ComponentHandler componentHandler;
         ASSERT_EQ (instance.controller()->setComponentHandler (&componentHandler), kResultTrue);
         Processing processing (instance, 48000.0, 512);
         ASSERT_EQ (processing.error(), "");
@@ -955,9 +956,9 @@ TEST_P (SdkHostXErrors, HandlersTheHostChainsBeforeInsideAndBetweenThePluginsCal
     };
 
     setHandler (SetBeforeThePlugin::set, SetBeforeThePlugin::handle);
+    ComponentHandler componentHandler;
     auto instance = std::make_unique<PluginInstance> (*module.factory(), host);
     ASSERT_EQ (instance->error(), "");
-    ComponentHandler componentHandler;
     ASSERT_EQ (instance->controller()->setComponentHandler (&componentHandler), kResultTrue);
     auto processing = std::make_unique<Processing> (*instance, 48000.0, 512);
     ASSERT_EQ (processing->error(), "");
