@@ -50,51 +50,26 @@
 #   window, a round trip a step, while the host or its window manager destroys windows
 #   on the way (a BadWindow from XQueryTree), and a view's window goes with the host's
 #   window it was in before removed() or the view's release destroys it. Ardour died
-#   opening and closing three editors. The patch adds PluginXErrorTrap and puts it
-#   around every call by which the host hands the plug-in's X code control:
-#   - the class itself: while one is alive, an error handler of the plug-in's is in
-#     place; it drops errors on the framework's connection (the failed request has
-#     failed already: a query answers nothing, as the framework's code allows for) and
-#     hands every other error to the handler it replaced. Errors arrive after their
-#     request, so the outermost one, before it puts the host's handler back, has every
-#     request made on the framework's connection answered (XSync, only when a request
-#     is still unanswered, so a call that made none waits for nothing); events the
-#     sync reads off the connection are handled on the message thread's next turn, as
-#     the connection's descriptor no longer wakes the host's run loop for them. Calls nest
-#     (the plug-in calls the host's resizeView(), which calls onSize()): only the
-#     outermost installs and restores. libX11 is reached through a handle of its own,
-#     as the framework's goes with its window system, which can go inside one of these
-#     calls (the last view's release);
-#   - the event handler's onFDIsSet(), the host run loop's only call (it dispatches the
-#     framework's X events, timers and messages);
-#   - the view's attached(), removed(), onSize() and setContentScaleFactor(), the view
-#     calls that reach the framework's windows (the others make no X request);
-#   - the view's release(), whose last call deletes the editor and its window if the
-#     host never called removed(); and in the deleter of the view's content, once the
-#     editor's windows are deleted, the answers are waited for while the message
-#     thread's lock is held, before the last view's release hands the connection to
-#     the plug-in's own message thread.
-#
-#   Only errors on the framework's connection are dropped, and only while the host has
-#   handed the plug-in control; when no view is open, the framework's own message
-#   thread serves its connection as before.
-#
-# - The host swaps error handlers too, and may save the trap's while it is in place:
-#   it sets one inside a call of the plug-in's (its setDirty(), made from the plug-in's
-#   tick inside the run loop's call) and puts back what it saved on a later turn, or
-#   leaves one there that hands the errors it does not take to the handler it replaced.
-#   The trap took whatever it found in place for the host's handler, its own included,
-#   and its handler then handed errors to itself, round for ever (the host hung at the
-#   next error of its own). The trap now never takes its own handler for the host's:
-#   when it finds its own put back, the host's is the one known before (or, when the
-#   handler known since is the one that saved the trap's, the one before that); an
-#   error that a host handler hands back to the trap's goes on to the handler that was
-#   the host's before that one, and never to a handler that has had it. Another thread
-#   of the host's may swap the handler at any moment, which no process-wide handler can
-#   be made safe against; so the errors that the framework's requests naming a window
-#   gone bring (BadWindow, BadDrawable, and BadGC for a GC not made on one) are dropped
-#   on the framework's connection itself (Xlib's per-connection error conversion hook,
-#   XESetWireToError), before any handler of the process sees them.
+#   opening and closing three editors. The host's threads also swap that handler at any
+#   moment (error traps around GL and toolkit calls save, set and put back theirs), and
+#   no code that sets or even reads it can be made safe against them: a handler put in
+#   place around the host's calls lost the host's errors, undid a host thread's
+#   put-back (a chaining handler then called itself for ever) and dropped errors while
+#   it was half in place. So the plug-in never sets the process's handler. Every error
+#   on the framework's own connection, of any code, is dropped on that connection by
+#   Xlib's per-connection error hook (XESetWireToError), which runs before any handler
+#   of the process (the failed request has failed already: a query answers nothing, as
+#   the framework's code allows for); the process's handler sees only the host's errors.
+#   The filter is platform/XConnectionErrorFilter: it keeps and calls first the hook each
+#   code had, forgets a connection as it closes, and puts back the hooks it replaced if
+#   the bundle is unloaded while the connection is still open. The patch only calls it,
+#   in the factory's createInstance(), the host call that opens the connection: the
+#   framework's display is made there, before the plug-in's message thread starts and
+#   serves it, so that no request but those of the display's own set-up goes out on it
+#   unfiltered (its shared-memory probe traps its error with a handler of its own and
+#   must still see it). Every other call that reaches the connection comes within the
+#   life of an instance made there, and the framework opens a new connection only once
+#   the last instance has taken the old one with it.
 #
 # It was written for Debian's copy of JUCE 7.0.5: any other copy of the file stops the
 # configure, so that the patch is looked at again rather than applied blind.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,8 +40,8 @@ public:
         XSetErrorHandler (handle);
     }
 
-    // Whether this handler is the one in place (a plug-in may put its own in place only
-    // while it has control).
+    // Whether this handler is the one in place (the plug-in must never put its own
+    // there).
     static bool isInPlace() { return inPlace() == handle; }
 
     // The handler in place now, whoever put it there.
@@ -64,6 +65,34 @@ public:
         return state().expectedSeen;
     }
 
+    // Every error on this connection (another of the host's, used by a thread of its
+    // own) is one the case makes: counted, from any thread, until the case stops.
+    static void countEveryErrorOn (Display* connection)
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        state().counted[connection] = 0;
+    }
+
+    static int countedErrorsSeenOn (Display* connection)
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        const auto found = state().counted.find (connection);
+        return found != state().counted.end() ? found->second : 0;
+    }
+
+    static void stopCounting()
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        state().counted.clear();
+    }
+
+    // The errors that failed the case: every one not announced.
+    static int unexpectedErrorsSeen()
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        return state().unexpectedSeen;
+    }
+
 private:
     struct State
     {
@@ -71,6 +100,8 @@ private:
         Display* hostDisplay = nullptr;
         unsigned long expectedResource = 0;
         int expectedSeen = 0;
+        std::map<Display*, int> counted;
+        int unexpectedSeen = 0;
     };
 
     static State& state()
@@ -90,6 +121,14 @@ private:
             ++state().expectedSeen;
             return 0;
         }
+
+        if (const auto counted = state().counted.find (display); counted != state().counted.end())
+        {
+            ++counted->second;
+            return 0;
+        }
+
+        ++state().unexpectedSeen;
 
         char text[128] = {};
         char request[128] = {};
@@ -189,10 +228,10 @@ private:
     std::optional<std::string> previousHome;
 };
 
-// Serves the run loop until the condition holds; false when it still does not after a
-// minute, a watchdog for a hang (or a frozen editor), never a measure of speed.
-template <typename Condition>
-inline bool serveUntil (RecordingRunLoop& runLoop, Condition&& condition)
+// Takes a step until the condition holds; false when it still does not after a minute,
+// a watchdog for a hang (or a frozen editor), never a measure of speed.
+template <typename Condition, typename Step>
+inline bool stepUntil (Condition&& condition, Step&& step)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
 
@@ -201,10 +240,25 @@ inline bool serveUntil (RecordingRunLoop& runLoop, Condition&& condition)
         if (std::chrono::steady_clock::now() > giveUp)
             return false;
 
-        runLoop.serve (10);
+        step();
     }
 
     return true;
+}
+
+// Serves the run loop until the condition holds.
+template <typename Condition>
+inline bool serveUntil (RecordingRunLoop& runLoop, Condition&& condition)
+{
+    return stepUntil (condition, [&] { runLoop.serve (10); });
+}
+
+// Waits until the condition holds, for what the host cannot serve (another client's
+// requests reaching the server).
+template <typename Condition>
+inline bool waitUntil (Condition&& condition)
+{
+    return stepUntil (condition, [] { std::this_thread::sleep_for (std::chrono::milliseconds (10)); });
 }
 
 // Names the cases run once with each kind of run loop.

@@ -4,24 +4,29 @@
 // destroys its windows whenever and in whatever order it likes: an error that the
 // plug-in's own X requests cause on its own connection must never reach the host's
 // handler, an error on the host's connection during a call into the plug-in must still
-// reach it, and the host's handler must be the one in place again whenever a call
-// into the plug-in returns (checked after every call, the run loop's included).
+// reach it, and the host's handler must be the one in place whenever a call into the
+// plug-in returns (checked after every call, the run loop's included).
 //
 // Three instances whose editors are opened and closed in a random order (the seed is
 // printed, VESPERON_SDK_XERROR_SEED replays one) while the focus moves between the
 // editors and the host's windows and XEmbed messages go to the editors as a GTK socket
-// sends them, with host windows destroyed right after; and a table of closes in which a
-// request of the plug-in's names a window the host has destroyed on purpose.
+// sends them, with host windows destroyed right after; a table of closes in which a
+// request of the plug-in's names a window the host has destroyed on purpose; the
+// plug-in's own message thread reading a window gone before any editor, on each
+// connection it opens; and the host swapping its handlers, inside the plug-in's calls,
+// between them and on threads of its own, which must lose, double or gain no error.
 #include "HangWatchdog.h"
 #include "SdkProcessing.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 // After the test framework: Xlib defines macros (None, Bool) that it also uses as names.
 #include "SdkTestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -29,6 +34,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesperon::sdkhost
@@ -140,6 +146,147 @@ std::ostream& operator<< (std::ostream& out, const Handed& h)
     return out << "{ strict " << h.strict << ", temporary " << h.temporary << ", chaining " << h.chaining << " }";
 }
 
+// Handlers of the host's that hand every error on to the one they replaced, as Xlib's
+// handlers chain: one set before the plug-in has a connection, one inside the plug-in's
+// setDirty() and one between the run loop's calls. Each counts what it is handed.
+template <int which>
+struct ChainedHandler
+{
+    static inline XErrorHandler replaced = nullptr;
+    static inline int seen = 0;
+
+    static int handle (Display* display, XErrorEvent* error)
+    {
+        ++seen;
+        return replaced != nullptr ? replaced (display, error) : 0;
+    }
+
+    static void set() { replaced = XSetErrorHandler (handle); }
+};
+
+using SetBeforeThePlugin = ChainedHandler<1>;
+using SetInsideACall = ChainedHandler<2>;
+using SetBetweenCalls = ChainedHandler<3>;
+
+// How many times each handler of the chain was handed one error, the strict one last.
+struct ThroughTheChain
+{
+    int before = 0, inside = 0, between = 0, strict = 0;
+
+    bool operator== (const ThroughTheChain& other) const
+    {
+        return before == other.before && inside == other.inside && between == other.between && strict == other.strict;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const ThroughTheChain& t)
+{
+    return out << "{ set before the plug-in " << t.before << ", inside a call " << t.inside
+               << ", between calls " << t.between << ", strict " << t.strict << " }";
+}
+
+// A part of the host's on a thread of its own, with a connection of its own, that traps
+// its errors as GL and toolkit code does, over and over: it saves the handler in place,
+// sets one that takes its own connection's errors and hands every other one to the
+// handler it replaced, makes a request that fails and puts back the one it saved. What
+// would loop for ever (its handler found in place of the one it replaced) is counted.
+struct HostThreadsTrap
+{
+    static inline Display* ownConnection = nullptr;
+    static inline std::atomic<XErrorHandler> replaced { nullptr };
+    static inline std::atomic<int> made { 0 }, seen { 0 }, foundItselfInPlace { 0 };
+
+    static int handle (Display* display, XErrorEvent* error)
+    {
+        if (display == ownConnection)
+        {
+            ++seen;
+            return 0;
+        }
+
+        const auto to = replaced.load();
+        return to != nullptr ? to (display, error) : 0;
+    }
+
+    static void trapOnce (Window gone)
+    {
+        const auto saved = XSetErrorHandler (handle);
+
+        if (saved == handle)
+            ++foundItselfInPlace;
+        else
+            replaced = saved;
+
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (ownConnection, gone, &attributes);
+        XSync (ownConnection, False);
+        ++made;
+        XSetErrorHandler (saved);
+    }
+};
+
+// A desktop's settings manager (XSETTINGS) on the host's connection: a window that owns
+// the selection toolkits read their settings from, its settings on a property of it.
+class SettingsManager
+{
+public:
+    explicit SettingsManager (Display* displayToUse) : display (displayToUse), window (makeWindowOwningTheSelection()) {}
+
+    ~SettingsManager()
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+    }
+
+    SettingsManager (const SettingsManager&) = delete;
+    SettingsManager& operator= (const SettingsManager&) = delete;
+
+    // Changes its settings and hands over to a new window, the old one destroyed at
+    // once, all while the server serves the host alone: whoever reads the old window's
+    // new settings finds it gone.
+    void changeSettingsAndHandOver()
+    {
+        XGrabServer (display);
+        writeSettings (window);
+        const auto next = makeWindowOwningTheSelection();
+        XDestroyWindow (display, window);
+        window = next;
+        XUngrabServer (display);
+        XSync (display, False);
+    }
+
+    // Whether another client (the plug-in's connection) watches the settings.
+    bool watched() const
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) != 0 && (attributes.all_event_masks & PropertyChangeMask) != 0;
+    }
+
+private:
+    Window makeWindowOwningTheSelection()
+    {
+        const auto made = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+        writeSettings (made);
+        XSetSelectionOwner (display, XInternAtom (display, "_XSETTINGS_S0", False), made, CurrentTime);
+        XSync (display, False);
+        return made;
+    }
+
+    // No settings: the byte order, padding, a serial that moves, the count.
+    void writeSettings (Window to)
+    {
+        unsigned char settings[12] {};
+        settings[0] = LSBFirst;
+        settings[4] = (unsigned char) ++serial;
+        const auto type = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+        XChangeProperty (display, to, type, type, 8, PropModeReplace, settings, (int) sizeof (settings));
+    }
+
+    Display* const display;
+    int serial = 0;
+    Window window;
+};
+
 std::uint32_t seedToUse()
 {
     if (const char* text = std::getenv ("VESPERON_SDK_XERROR_SEED"))
@@ -202,6 +349,11 @@ protected:
 
     void expectHostHandlerBack (const std::string& afterWhat)
     {
+        // Finding the handler in place means setting it twice, which would undo what a
+        // thread of the host's put back in between.
+        if (hostThreadsSwapHandlers)
+            return;
+
         if (hostsChosenHandler == nullptr)
             EXPECT_TRUE (HostXErrorHandler::isInPlace()) << "after " << afterWhat << " the host's X error handler is not the one in place";
         else
@@ -308,7 +460,7 @@ protected:
 
     // Host code inside a call of the plug-in's (the frame's resizeView() inside
     // attached()) makes an error on the host's own connection: it reaches the host's
-    // handler, whatever the plug-in has put in place meanwhile.
+    // handler, whatever the plug-in does meanwhile.
     void makeAnErrorOfTheHostsOwn()
     {
         EXPECT_EQ (anErrorOfTheHostsOwn().strict, 1)
@@ -329,9 +481,23 @@ protected:
                  SwappedHandlers::chainingSeen - before.chaining };
     }
 
+    // A take captured from the track is a change of the project's: the plug-in's next
+    // tick calls setDirty(), inside the run loop's call.
+    void captureATake (Processing& processing, const ComponentHandler& componentHandler)
+    {
+        const std::vector<float> silence (512, 0.0f);
+        const auto callsBefore = componentHandler.dirtyCalls;
+        EXPECT_TRUE (playPhraseThenStop (processing));
+        EXPECT_TRUE (serveUntil (runLoop, [&] { return componentHandler.dirtyCalls > callsBefore || ! processing.process (silence, false); }));
+        EXPECT_GT (componentHandler.dirtyCalls, callsBefore) << "the plug-in never called setDirty()";
+    }
+
     // The handler the host has put in place of its strict one, when it has (checked
     // after every call into the plug-in instead).
     XErrorHandler hostsChosenHandler = nullptr;
+
+    // While threads of the host's swap handlers, nothing is checked after each call.
+    bool hostThreadsSwapHandlers = false;
 
     const ScratchHome home;
     const DisplayConnection connection = connectToDisplay();
@@ -602,9 +768,9 @@ TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHa
     }
 
     {
-        // While the plug-in's handler is in place the host puts one of its own there, as
-        // a host's error trap does inside the call (or another thread of the host's
-        // does at any moment), and the plug-in's requests go on naming the window gone.
+        // Inside a call of the plug-in's the host puts a handler of its own in place, as a
+        // host's error trap does inside the call (or another thread of the host's does at
+        // any moment), and the plug-in's requests go on naming the window gone.
         SCOPED_TRACE ("the host's window destroyed and a handler of the host's set inside attached()");
         PluginInstance instance (*module.factory(), host);
         ASSERT_EQ (instance.error(), "");
@@ -647,13 +813,13 @@ TEST_P (SdkHostXErrors, PluginRequestsNamingWindowsTheHostDestroyedReachNoHostHa
     }
 }
 
-// The host swaps error handlers of its own while the plug-in's is in place. Inside the
+// The host swaps error handlers of its own inside the plug-in's calls. Inside the
 // plug-in's setDirty() (made from its tick, inside the run loop's call) the host sets a
 // handler and puts back the one it saved on its next turn, or sets one that hands on
 // what it does not take, and leaves it. Then, between calls of the run loop and inside
-// them, every error of the host's own request reaches the host's handler once: the
-// plug-in never takes its own handler for the host's, nor hands an error round to
-// itself (which spun for ever).
+// them, every error of the host's own request reaches the host's handler once (a
+// plug-in that put a handler of its own in place around its calls took its own for
+// the host's, and handed an error round to itself for ever).
 TEST_P (SdkHostXErrors, HandlersTheHostSwapsInsideAPluginCallAreHandedEachOfTheHostsErrorsOnce)
 {
     using namespace Steinberg;
@@ -675,9 +841,10 @@ TEST_P (SdkHostXErrors, HandlersTheHostSwapsInsideAPluginCallAreHandedEachOfTheH
                              : "a handler set inside setDirty() and the saved one put back on the next turn");
         const Handed toTheStrictOne { 1, 0, 0 }, toTheTemporaryOne { 0, 1, 0 }, throughTheChainingOne { 1, 0, 1 };
 
+        // The handler outlives the instance, whose controller lets go of it as it ends.
+        ComponentHandler componentHandler;
         PluginInstance instance (*module.factory(), host);
         ASSERT_EQ (instance.error(), "");
-        ComponentHandler componentHandler;
         ASSERT_EQ (instance.controller()->setComponentHandler (&componentHandler), kResultTrue);
         Processing processing (instance, 48000.0, 512);
         ASSERT_EQ (processing.error(), "");
@@ -708,18 +875,7 @@ TEST_P (SdkHostXErrors, HandlersTheHostSwapsInsideAPluginCallAreHandedEachOfTheH
             }
         };
 
-        // A take captured from the track is a change of the project's: the plug-in's
-        // next tick calls setDirty().
-        const std::vector<float> silence (512, 0.0f);
-        const auto captureATake = [&]
-        {
-            const auto callsBefore = componentHandler.dirtyCalls;
-            EXPECT_TRUE (playPhraseThenStop (processing));
-            EXPECT_TRUE (serveUntil (runLoop, [&] { return componentHandler.dirtyCalls > callsBefore || ! processing.process (silence, false); }));
-            EXPECT_GT (componentHandler.dirtyCalls, callsBefore) << "the plug-in never called setDirty()";
-        };
-
-        captureATake();
+        captureATake (processing, componentHandler);
         ASSERT_NE (saved, nullptr);
 
         if (! chains)
@@ -746,7 +902,7 @@ TEST_P (SdkHostXErrors, HandlersTheHostSwapsInsideAPluginCallAreHandedEachOfTheH
 
                 EXPECT_EQ (anErrorOfTheHostsOwn(), expected) << "after the run loop's calls";
                 insideWhat = "take " + std::to_string (++take);
-                captureATake();
+                captureATake (processing, componentHandler);
             }
         };
 
@@ -768,6 +924,212 @@ TEST_P (SdkHostXErrors, HandlersTheHostSwapsInsideAPluginCallAreHandedEachOfTheH
         HostXErrorHandler::install (display);
         hostsChosenHandler = nullptr;
         SwappedHandlers::chainedTo = nullptr;
+    }
+}
+
+// Three handlers of the host's, each handing every error on to the one it replaced: one
+// set before the plug-in has a connection, one inside the plug-in's setDirty() (made from
+// its tick, inside the run loop's call) and one between the run loop's calls. Every error
+// of the host's own, between calls, after them, inside later calls, after the editor
+// closed, the instance went and the module was unloaded, reaches each handler of the
+// chain exactly once, the strict one last.
+TEST_P (SdkHostXErrors, HandlersTheHostChainsBeforeInsideAndBetweenThePluginsCallsAreEachHandedEveryErrorOfItsOwnOnce)
+{
+    using namespace Steinberg;
+    const test::HangWatchdog watchdog ("errors of the host's through three handlers it chained around the plug-in's calls");
+
+    int handlersSet = 0;
+    const auto setHandler = [&] (void (*set)(), XErrorHandler handler)
+    {
+        set();
+        hostsChosenHandler = handler;
+        ++handlersSet;
+    };
+
+    const auto expectEachHandlerOnce = [&] (const std::string& when)
+    {
+        const ThroughTheChain before { SetBeforeThePlugin::seen, SetInsideACall::seen, SetBetweenCalls::seen, HostXErrorHandler::expectedErrorsSeen() };
+        anErrorOfTheHostsOwn();
+        const ThroughTheChain handed { SetBeforeThePlugin::seen - before.before, SetInsideACall::seen - before.inside,
+                                       SetBetweenCalls::seen - before.between, HostXErrorHandler::expectedErrorsSeen() - before.strict };
+        EXPECT_EQ (handed, (ThroughTheChain { 1, handlersSet >= 2 ? 1 : 0, handlersSet >= 3 ? 1 : 0, 1 })) << when;
+    };
+
+    setHandler (SetBeforeThePlugin::set, SetBeforeThePlugin::handle);
+    ComponentHandler componentHandler;
+    auto instance = std::make_unique<PluginInstance> (*module.factory(), host);
+    ASSERT_EQ (instance->error(), "");
+    ASSERT_EQ (instance->controller()->setComponentHandler (&componentHandler), kResultTrue);
+    auto processing = std::make_unique<Processing> (*instance, 48000.0, 512);
+    ASSERT_EQ (processing->error(), "");
+    auto editor = open (*instance, 0, 0, true);
+    ASSERT_NE (editor, nullptr);
+    expectEachHandlerOnce ("with the editor open");
+
+    componentHandler.onSetDirty = [&]
+    {
+        if (handlersSet == 1)
+            setHandler (SetInsideACall::set, SetInsideACall::handle);
+
+        expectEachHandlerOnce ("inside setDirty()");
+    };
+
+    captureATake (*processing, componentHandler);
+    ASSERT_EQ (handlersSet, 2);
+
+    for (int turn = 0; turn < 3; ++turn)
+        runLoop.serve (5);
+
+    expectEachHandlerOnce ("between calls, before the third handler");
+    setHandler (SetBetweenCalls::set, SetBetweenCalls::handle);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        expectEachHandlerOnce ("between two calls of the run loop");
+
+        for (int turn = 0; turn < 3; ++turn)
+            runLoop.serve (5);
+
+        expectEachHandlerOnce ("after the run loop's calls");
+        captureATake (*processing, componentHandler);
+    }
+
+    close (*editor, Close::removedFirst, 3);
+    expectEachHandlerOnce ("after the editor closed");
+    processing = nullptr;
+    instance = nullptr;
+    expectEachHandlerOnce ("after the instance went");
+    module.unload();
+    expectEachHandlerOnce ("after the module's unload");
+
+    HostXErrorHandler::install (display);
+    hostsChosenHandler = nullptr;
+}
+
+// Threads of the host's that use X at any moment while editors open and close and host
+// windows are destroyed before the editors in them: one traps its errors every 200 us
+// (saves the handler, sets its own, makes a failing request on its own connection,
+// puts back the one it saved), another makes errors on its own connection that the
+// host's strict handler counts. Judged by counts alone: no error of the plug-in's at any
+// handler of the host's, every error of both threads where it belongs, the trapping
+// thread's handler never found in place of the one it replaced, and at the end the
+// host's own handler in place.
+TEST_P (SdkHostXErrors, HostThreadsSwappingHandlersAndMakingErrorsMeetNoneOfThePluginsAndLoseNoneOfTheirs)
+{
+    using namespace Steinberg;
+    const test::HangWatchdog watchdog ("threads of the host's using X while editors open and close");
+    const DisplayConnection trapsConnection { XOpenDisplay (nullptr), XCloseDisplay };
+    const DisplayConnection makersConnection { XOpenDisplay (nullptr), XCloseDisplay };
+    ASSERT_NE (trapsConnection, nullptr);
+    ASSERT_NE (makersConnection, nullptr);
+    const auto trapsGoneWindow = idOfAGoneWindow (trapsConnection.get());
+    const auto makersGoneWindow = idOfAGoneWindow (makersConnection.get());
+
+    std::unique_ptr<PluginInstance> instances[3];
+
+    for (auto& instance : instances)
+    {
+        instance = std::make_unique<PluginInstance> (*module.factory(), host);
+        ASSERT_EQ (instance->error(), "");
+    }
+
+    HostThreadsTrap::ownConnection = trapsConnection.get();
+    HostThreadsTrap::replaced = HostXErrorHandler::inPlace();
+    HostXErrorHandler::countEveryErrorOn (trapsConnection.get());
+    HostXErrorHandler::countEveryErrorOn (makersConnection.get());
+    const auto unexpectedBefore = HostXErrorHandler::unexpectedErrorsSeen();
+    hostThreadsSwapHandlers = true;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> makersErrors { 0 };
+
+    std::thread trapping ([&]
+    {
+        while (! stop)
+        {
+            HostThreadsTrap::trapOnce (trapsGoneWindow);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    std::thread making ([&]
+    {
+        while (! stop)
+        {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (makersConnection.get(), makersGoneWindow, &attributes);
+            XSync (makersConnection.get(), False);
+            ++makersErrors;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    const Close orders[] { Close::windowDestroyedFirst, Close::windowDestroyedNoRemoved, Close::removedFirst,
+                           Close::frameClearedFirst };
+
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        std::unique_ptr<Editor> editors[3];
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            editors[i] = open (*instances[i], 160 * (int) i, 40 * (int) i, true);
+            ASSERT_NE (editors[i], nullptr);
+        }
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE (describe (orders[((size_t) round + i) % 4]));
+            close (*editors[i], orders[((size_t) round + i) % 4], round % 3);
+        }
+    }
+
+    stop = true;
+    trapping.join();
+    making.join();
+    hostThreadsSwapHandlers = false;
+    std::cout << "the trapping thread made " << HostThreadsTrap::made << " errors, the other thread " << makersErrors << std::endl;
+
+    EXPECT_EQ (HostXErrorHandler::unexpectedErrorsSeen() - unexpectedBefore, 0) << "errors of the plug-in's reached a handler of the host's";
+    EXPECT_GT (HostThreadsTrap::made.load(), 0);
+    EXPECT_EQ (HostThreadsTrap::seen.load(), HostThreadsTrap::made.load()) << "errors of the trapping thread's missed its handler";
+    EXPECT_EQ (HostXErrorHandler::countedErrorsSeenOn (trapsConnection.get()), 0) << "errors of the trapping thread's reached the handler it replaced";
+    EXPECT_EQ (HostThreadsTrap::foundItselfInPlace.load(), 0) << "the trapping thread's handler stayed in place after it put back the one it saved";
+    EXPECT_GT (makersErrors.load(), 0);
+    EXPECT_EQ (HostXErrorHandler::countedErrorsSeenOn (makersConnection.get()), makersErrors.load())
+        << "errors of a thread's on its own connection missed the host's handler, or reached it twice";
+    EXPECT_TRUE (HostXErrorHandler::isInPlace()) << "the host's handler is not the one in place at the end";
+    HostXErrorHandler::stopCounting();
+
+    for (auto& instance : instances)
+        instance = nullptr;
+}
+
+// The plug-in's own message thread serves its connection from the moment the instance
+// is made, before any editor and any call of the host's that would reach its X code: a
+// desktop's settings manager of the host's changes its settings and hands over to a new
+// window, destroying the old one before the plug-in reads it. On the framework's first
+// connection and on the one it opens after the last instance took the first with it,
+// the plug-in's reading of the window gone reaches no handler of the host's.
+TEST_P (SdkHostXErrors, ErrorsOfThePluginsMessageThreadBeforeAnyEditorReachNoHostHandlerOnEachConnectionItOpens)
+{
+    const test::HangWatchdog watchdog ("the plug-in's reading of a desktop's settings");
+    SettingsManager settings (display);
+
+    for (const char* whichConnection : { "the framework's first connection", "the one it opens after the last instance went" })
+    {
+        SCOPED_TRACE (whichConnection);
+        auto instance = std::make_unique<PluginInstance> (*module.factory(), host);
+        ASSERT_EQ (instance->error(), "");
+        ASSERT_TRUE (waitUntil ([&] { return settings.watched(); })) << "the plug-in never read the desktop's settings";
+
+        settings.changeSettingsAndHandOver();
+        ASSERT_TRUE (waitUntil ([&] { return settings.watched(); })) << "the plug-in never found the new settings manager";
+
+        instance = nullptr;
+        ASSERT_TRUE (waitUntil ([&] { return ! settings.watched(); })) << "the framework's connection stayed open after the last instance went";
     }
 }
 
