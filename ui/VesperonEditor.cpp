@@ -701,10 +701,13 @@ void VesperonEditor::fileDragMove (const juce::StringArray&, int x, int y)
     // moved, and once more at the same place as it takes the drop. While a modal box is
     // up (this editor's, or another instance's in the process) it then swallows the
     // drop: it brings the box to the front and calls neither filesDropped nor
-    // fileDragExit. A second move at one place is that drop: the files hover no more.
+    // fileDragExit. A second move at one place while a box is up is that drop: the
+    // files hover no more. (Without a box, filesDropped follows; and in a window that
+    // scales the editor two places may round to one, which costs at most the overlay
+    // until the next move while a box is up.)
     const juce::Point<int> at (x, y);
 
-    if (lastFileDragMove == at)
+    if (lastFileDragMove == at && isCurrentlyBlockedByAnotherModalComponent())
         fileHover = FileHover::none;
     else if (lastFileDragMove.has_value())
         fileHover = FileHover::moving;

@@ -224,7 +224,7 @@ TEST_F (FileDrop, OverlayIsUpExactlyWhenADropWouldLoad)
         { "a drop the box swallowed, then the box goes", "bemMg", "00000" },
         { "files that left while the box was up", "bemxg", "00000" },
         { "files that are refused", "rmbg", "0000" },
-        { "a drop with no box", "emM", "110" },
+        { "a drop with no box, before filesDropped", "emM", "111" },
         { "files that leave and come back", "emxem", "11011" },
     };
 
