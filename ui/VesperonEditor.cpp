@@ -142,6 +142,7 @@ VesperonEditor::Watcher::Watcher (ui::AnimationManager& manager, VesperonEditor&
 
 bool VesperonEditor::Watcher::animationTick (double)
 {
+    editor.followFileDrag (true);
     editor.syncFromProcessor();
     return false;
 }
@@ -331,7 +332,7 @@ void VesperonEditor::letProcessorGo()
     // is left paints the empty window until the host closes it.
     processorGone = true;
     animation.stop();
-    fileDragOver = false;
+    endFileHover();
     deleteControls();
     view = std::make_shared<const EditorView>();
     repaint();
@@ -687,34 +688,69 @@ bool VesperonEditor::isInterestedInFileDrag (const juce::StringArray& files)
 
 void VesperonEditor::fileDragEnter (const juce::StringArray& files, int, int)
 {
-    fileDragOver = acceptsDroppedFiles (files);
-    repaint();
+    // Whether these files load is known once: nothing per frame asks the file system.
+    fileHover = FileHover::entered;
+    hoveringFilesLoad = acceptsDroppedFiles (files);
+    lastFileDragMove.reset();
+    followFileDrag (false);
 }
 
-void VesperonEditor::fileDragMove (const juce::StringArray&, int, int)
+void VesperonEditor::fileDragMove (const juce::StringArray&, int x, int y)
 {
-    // While a modal box is up (this editor's, or another instance's in the process) the
-    // framework swallows the drop: it brings the box to the front and calls neither
-    // filesDropped nor fileDragExit. It calls this right after every enter and once more
-    // before it swallows a drop, so here the overlay goes, whether the box was up
-    // before the files came or came up while they hovered.
-    if (fileDragOver && isCurrentlyBlockedByAnotherModalComponent())
-    {
-        fileDragOver = false;
-        repaint();
-    }
+    // The framework calls this right after the enter, then only when the files have
+    // moved, and once more at the same place as it takes the drop. While a modal box is
+    // up (this editor's, or another instance's in the process) it then swallows the
+    // drop: it brings the box to the front and calls neither filesDropped nor
+    // fileDragExit. A second move at one place while a box is up is that drop: the
+    // files hover no more. (Without a box, filesDropped follows; and in a window that
+    // scales the editor two places may round to one, which costs at most the overlay
+    // until the next move while a box is up.)
+    const juce::Point<int> at (x, y);
+
+    if (lastFileDragMove == at && isCurrentlyBlockedByAnotherModalComponent())
+        fileHover = FileHover::none;
+    else if (lastFileDragMove.has_value())
+        fileHover = FileHover::moving;
+
+    lastFileDragMove = at;
+    followFileDrag (false);
 }
 
 void VesperonEditor::fileDragExit (const juce::StringArray&)
 {
-    fileDragOver = false;
-    repaint();
+    endFileHover();
+}
+
+void VesperonEditor::endFileHover()
+{
+    fileHover = FileHover::none;
+    lastFileDragMove.reset();
+    followFileDrag (false);
+}
+
+void VesperonEditor::followFileDrag (bool onFrame)
+{
+    // Run on every frame too: a box that comes up over the editor, or goes, brings the
+    // editor no call of the drag's while the pointer holds still or lies on the box's
+    // own window. A frame cannot tell whether files that have not moved since their
+    // enter still hover: the framework enters the files of a drop it only learns of
+    // with the drop, and swallows that drop while a box is up, with no call after it.
+    // Their overlay waits for a move.
+    const bool hovering = onFrame && ! fileDragOver ? fileHover == FileHover::moving
+                                                    : fileHover != FileHover::none;
+    const bool dropWouldLoad = hovering && hoveringFilesLoad && ! processorGone
+                               && ! isCurrentlyBlockedByAnotherModalComponent();
+
+    if (dropWouldLoad != fileDragOver)
+    {
+        fileDragOver = dropWouldLoad;
+        repaint();
+    }
 }
 
 void VesperonEditor::filesDropped (const juce::StringArray& files, int, int)
 {
-    fileDragOver = false;
-    repaint();
+    endFileHover();
 
     if (! acceptsDroppedFiles (files))
         return;

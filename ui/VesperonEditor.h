@@ -113,7 +113,9 @@ public:
     // regular file outside the renders folder becomes the take. A clip dragged out of
     // this plug-in comes from the renders folder, so it is never taken back.
     // Every file drag is taken; only the files acceptsDroppedFiles takes raise the
-    // overlay and load, and no overlay shows while a modal box blocks the editor.
+    // overlay and load. While files hover the overlay is up exactly when a drop would
+    // load: it goes while a modal box blocks the editor and comes back when the box
+    // goes, on the next frame when no move of the drag tells the editor.
     static bool acceptsDroppedFiles (const juce::StringArray& files);
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -138,6 +140,10 @@ public:
     static void loadChosenAudioFile (juce::Component::SafePointer<VesperonEditor> editor, const juce::File& chosen);
 
     bool isFileDragOver() const noexcept { return fileDragOver; }
+
+    // Files of a drag have moved over the editor since they entered it, and have not
+    // left or been dropped, whether or not they would load just now.
+    bool areFilesMovingOver() const noexcept { return fileHover == FileHover::moving; }
 
     // One poll of the processor: run by the watcher on every frame, once by the
     // constructor, and by a control whose click must show in the same frame.
@@ -200,6 +206,15 @@ private:
     int backgroundSkin = -1;
     float backgroundPixelScale = 0.0f;
 
+    // The overlay follows the hovering files and the modal state: on the drag's calls,
+    // and on every frame (the watcher's).
+    void followFileDrag (bool onFrame);
+    void endFileHover();
+
+    // Files of a drag over the editor: none; entered (and moved once with the enter,
+    // which the framework also does for a drop it has only just been told of); moving.
+    enum class FileHover { none, entered, moving };
+
     // "+ PHRASE" clicked: the drag mode follows its new state, and the drag buttons
     // change in the same frame.
     void onPhraseToggled();
@@ -218,7 +233,8 @@ private:
         VesperonEditor& editor;
     };
 
-    // Steps the editor's poll once per frame; never asks for a repaint itself.
+    // Steps the editor's poll and its drop overlay once per frame; never asks for a
+    // repaint itself.
     class Watcher : public ui::AnimatedComponent
     {
     public:
@@ -270,7 +286,10 @@ private:
     // The poll's memory of what the controls show.
     std::shared_ptr<const EditorView> view;
     ModuleOrder lastModuleOrder {};
-    bool fileDragOver = false;
+    bool fileDragOver = false;         // the drop overlay is up
+    FileHover fileHover = FileHover::none;
+    bool hoveringFilesLoad = false;    // acceptsDroppedFiles, at the enter
+    std::optional<juce::Point<int>> lastFileDragMove;
     bool lastPreviewPlaying = false;
     bool lastHasTake = false;
     bool lastSeparateTail = false;

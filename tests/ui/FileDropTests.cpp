@@ -173,6 +173,76 @@ TEST_F (FileDrop, HoverShowsTheOverlayAndADropReplacesTheTakeAndDisarmsCaptureIn
     capture->removeListener (&log);
 }
 
+// While files hover the overlay is up exactly when a drop would load, frame by frame:
+// a modal box that comes or goes brings the editor no call of the drag's. The calls are
+// the framework's: an enter with a move at its place, a move to each new place, and
+// one more at the same place for the drop, which it swallows while a box is up. It
+// enters the files of a drop it learns of only with the drop the same way, so a frame
+// raises no overlay for files that have not moved since they entered.
+TEST_F (FileDrop, OverlayIsUpExactlyWhenADropWouldLoad)
+{
+    const juce::StringArray loads { phrase ("hover.wav").getFullPathName() };
+    const juce::StringArray refused { drops.getChildFile ("song.mp3").getFullPathName() };
+    ASSERT_TRUE (juce::File (refused[0]).replaceWithText ("ID3"));
+    juce::Component box;   // a warning box of the process
+    int place = 0;
+
+    // e, r: files that load, or are refused, enter; m: they move to a new place; M: the
+    // drop's move at the same place; x: they leave; b, g: the box comes up, goes. Each
+    // step is followed by one frame.
+    const auto run = [&] (char step)
+    {
+        switch (step)
+        {
+            case 'e':
+            case 'r':
+                editor->fileDragEnter (step == 'e' ? loads : refused, place, 10);
+                editor->fileDragMove (step == 'e' ? loads : refused, place, 10);
+                break;
+            case 'm': editor->fileDragMove (loads, ++place, 10); break;
+            case 'M': editor->fileDragMove (loads, place, 10); break;
+            case 'x': editor->fileDragExit (loads); break;
+            case 'b': box.enterModalState (false); break;
+            case 'g': box.exitModalState (0); break;
+            default: FAIL() << step;
+        }
+
+        editor->getAnimation().tick();
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* steps;
+        const char* overlay;   // after each step
+    };
+
+    const Case cases[] {
+        { "files move beside a box, which goes", "bemg", "0001" },
+        { "files entered beside a box with their drop, which goes; a move", "begm", "0001" },
+        { "a box comes up over hovering files, and goes", "embg", "1101" },
+        { "a drop the box swallowed, then the box goes", "bemMg", "00000" },
+        { "files that left while the box was up", "bemxg", "00000" },
+        { "files that are refused", "rmbg", "0000" },
+        { "a drop with no box, before filesDropped", "emM", "111" },
+        { "files that leave and come back", "emxem", "11011" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (int i = 0; c.steps[i] != 0; ++i)
+        {
+            run (c.steps[i]);
+            EXPECT_EQ (editor->isFileDragOver(), c.overlay[i] == '1') << "after step " << i << " '" << c.steps[i] << "'";
+        }
+
+        editor->fileDragExit (loads);
+        box.exitModalState (0);
+    }
+}
+
 // The drop's "Capture" off stays out of the undo history: no Ctrl+Z after it, however
 // many, arms the capture again (it would replace the dropped take at the next play).
 TEST_F (FileDrop, UndoAfterADropNeverArmsCaptureAgain)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 using namespace vesperon;
@@ -76,8 +78,9 @@ struct DragSeen
     juce::String text() const { return lines.joinIntoString (" "); }
 };
 
-// Drags the GTK window's files from `from` to `to` with the pointer and lets go there
-// (`whileHeld` runs just before); returns once the drag is over: the source's "END",
+// Drags the GTK window's files from `from` to `to` with the pointer and lets go where
+// the pointer is once `whileHeld` has run (`letGoAt`: `to` unless whileHeld moves it);
+// returns once the drag is over: the source's "END",
 // which for a drop comes once the framework's receiver has answered it, as it hands
 // the drop on (posts filesDropped, or swallows it); a message posted after that runs
 // after filesDropped.
@@ -87,7 +90,8 @@ struct DragSeen
 // connection brings something new (gdb found the receiver with five events queued and
 // no drop, after 25 s, and a one-pixel move brought it at once).
 DragSeen dragFromSource (const test::GtkDndWindow& source, juce::Point<int> from, juce::Point<int> to,
-                         const juce::String& what, const std::function<void()>& whileHeld = nullptr)
+                         const juce::String& what, const std::function<void()>& whileHeld = nullptr,
+                         std::optional<juce::Point<int>> letGoAt = std::nullopt)
 {
     const test::HangWatchdog watchdog ("a drag " + what.toStdString());
     const int before = source.lines().size();
@@ -108,7 +112,7 @@ DragSeen dragFromSource (const test::GtkDndWindow& source, juce::Point<int> from
 
     EXPECT_TRUE (test::x11::releaseButton (1));
 
-    stirUntil (to, [&]
+    stirUntil (letGoAt.value_or (to), [&]
     {
         drag.lines = source.lines();
         drag.lines.removeRange (0, before);
@@ -120,6 +124,38 @@ DragSeen dragFromSource (const test::GtkDndWindow& source, juce::Point<int> from
     pumpUntilSeen ([&handled] { return handled; });
     return drag;
 }
+
+// A phrase, a FIFO named like a WAV (its load shows "COULD NOT READ THAT FILE"), and
+// the GTK window right of the editor that drags the phrase onto the display.
+struct PhraseSource
+{
+    juce::File wav, fifo;
+    std::unique_ptr<test::GtkDndWindow> window;
+    juce::Point<int> from, display;
+
+    void open (const juce::File& folder, VesperonEditor& editor)
+    {
+        wav = folder.getChildFile ("phrase.wav");
+        fifo = folder.getChildFile ("stuck.wav");
+        ASSERT_TRUE (test::x11::runTool ({ "sox", "-n", "-r", "44100", "-b", "16", wav.getFullPathName(),
+                                           "synth", "0.5", "pluck", "330", "fade", "0", "0.5", "0.1" }).ok);
+        ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+        const auto screen = editor.getScreenBounds();
+        const juce::Rectangle<int> area (screen.getRight() + 20, screen.getY() + 60, 300, 200);
+        from = area.getCentre();
+        display = editor.localPointToGlobal (editorLayout::dropZone.getCentre());
+        window = std::make_unique<test::GtkDndWindow> ("source", area, folder.getChildFile ("source.log"),
+                                                       juce::StringArray { juce::URL (wav).toString (false) });
+        ASSERT_TRUE (window->waitUntilReady());
+    }
+
+    DragSeen drag (juce::Point<int> to, const juce::String& what, const std::function<void()>& whileHeld = nullptr,
+                   std::optional<juce::Point<int>> letGoAt = std::nullopt) const
+    {
+        return dragFromSource (*window, from, to, what, whileHeld, letGoAt);
+    }
+};
 
 struct FileWindow : ::testing::Test
 {
@@ -182,6 +218,20 @@ struct FileWindow : ::testing::Test
             test::pumpFor (50);
         }
     }
+
+    // This editor's warning box, beside the display the files are dragged onto.
+    juce::AlertWindow* showOwnBox (const PhraseSource& source)
+    {
+        editor->filesDropped ({ source.fifo.getFullPathName() }, 500, 200);
+        auto* box = shownAlert();
+        EXPECT_NE (box, nullptr);
+        EXPECT_FALSE (box != nullptr && box->getScreenBounds().contains (source.display));
+        return box;
+    }
+
+    // One frame of the editor's, as its animation timer runs it: what it shows with no
+    // event of the drag's to tell it anything.
+    void nextFrame() { editor->getAnimation().tick(); }
 
     juce::Image transportRow()
     {
@@ -406,21 +456,12 @@ TEST_F (FileWindow, FilesDroppedForRealFromAnotherToolkit)
 // box to the front and tells the editor neither of the drop nor of the drag's end. Real
 // drags from the GTK window: with this editor's box up, onto the editor beside the box
 // and onto the box's own window; files hovering on the editor when another instance's
-// box comes up, then let go; and, the boxes gone, a drop the editor takes as ever.
+// box comes up, then let go; and, the boxes gone, a drop the editor takes as ever. No
+// overlay comes back once a box whose drag has ended goes.
 TEST_F (FileWindow, DropsThatAWarningBoxBlocksLeaveNoOverlay)
 {
-    const auto wav = folders.root.getChildFile ("phrase.wav");
-    const auto fifo = folders.root.getChildFile ("stuck.wav");
-    ASSERT_TRUE (test::x11::runTool ({ "sox", "-n", "-r", "44100", "-b", "16", wav.getFullPathName(),
-                                       "synth", "0.5", "pluck", "330", "fade", "0", "0.5", "0.1" }).ok);
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-
-    const auto screen = editor->getScreenBounds();
-    const juce::Rectangle<int> sourceArea (screen.getRight() + 20, screen.getY() + 60, 300, 200);
-    const auto from = sourceArea.getCentre();
-    const auto display = editor->localPointToGlobal (editorLayout::dropZone.getCentre());
-    test::GtkDndWindow source ("source", sourceArea, folders.root.getChildFile ("source.log"), { juce::URL (wav).toString (false) });
-    ASSERT_TRUE (source.waitUntilReady());
+    PhraseSource source;
+    ASSERT_NO_FATAL_FAILURE (source.open (folders.root, *editor));
 
     const auto expectNothingTaken = [&] (const DragSeen& drag)
     {
@@ -428,19 +469,23 @@ TEST_F (FileWindow, DropsThatAWarningBoxBlocksLeaveNoOverlay)
         EXPECT_TRUE (drag.dropped()) << drag.text();
         EXPECT_EQ (processor->getTake(), nullptr);
         EXPECT_FALSE (editor->isFileDragOver()) << "an overlay is left behind";
+        dismissAlert();
+        nextFrame();
+        EXPECT_FALSE (editor->isFileDragOver()) << "an overlay comes back after the drag";
     };
 
     {
-        SCOPED_TRACE ("this editor's box is up");
-        editor->filesDropped ({ fifo.getFullPathName() }, 500, 200);
-        auto* box = shownAlert();
-        ASSERT_NE (box, nullptr);
-        ASSERT_FALSE (box->getScreenBounds().contains (display));
+        SCOPED_TRACE ("this editor's box is up, let go beside it");
+        ASSERT_NE (showOwnBox (source), nullptr);
+        expectNothingTaken (source.drag (source.display, "onto the editor beside the box"));
+    }
 
-        expectNothingTaken (dragFromSource (source, from, display, "onto the editor beside the box"));
+    {
+        SCOPED_TRACE ("this editor's box is up, let go on it");
+        auto* box = showOwnBox (source);
+        ASSERT_NE (box, nullptr);
         // Over the editor on its way to the box's window.
-        expectNothingTaken (dragFromSource (source, from, box->getScreenBounds().getCentre(), "onto the box"));
-        dismissAlert();
+        expectNothingTaken (source.drag (box->getScreenBounds().getCentre(), "onto the box"));
     }
 
     {
@@ -449,24 +494,98 @@ TEST_F (FileWindow, DropsThatAWarningBoxBlocksLeaveNoOverlay)
         std::unique_ptr<VesperonEditor> other { static_cast<VesperonEditor*> (otherProcessor.createEditorIfNeeded()) };
         ASSERT_NE (other, nullptr);
 
-        expectNothingTaken (dragFromSource (source, from, display, "let go once the box is up", [&]
+        expectNothingTaken (source.drag (source.display, "let go once the box is up", [&]
         {
             // The framework raises the overlay on a position that follows the files'
             // arrival.
-            stirUntil (display, [&] { return editor->isFileDragOver(); });
-            VesperonEditor::loadChosenAudioFile (other.get(), fifo);
+            stirUntil (source.display, [&] { return editor->isFileDragOver(); });
+            VesperonEditor::loadChosenAudioFile (other.get(), source.fifo);
             auto* box = shownAlert();
             ASSERT_NE (box, nullptr);
-            ASSERT_FALSE (box->getScreenBounds().contains (display));
+            ASSERT_FALSE (box->getScreenBounds().contains (source.display));
         }));
 
-        dismissAlert();
         other.reset();
     }
 
     // No box: the editor hears the next drop.
-    const auto drag = dragFromSource (source, from, display, "with no box up");
+    const auto drag = source.drag (source.display, "with no box up");
     EXPECT_TRUE (drag.dropped()) << drag.text();
     ASSERT_NE (processor->getTake(), nullptr);
     EXPECT_FALSE (editor->isFileDragOver());
+}
+
+// While files hover the overlay is up exactly when a drop would load, also when a box
+// comes or goes without a move of the drag's reaching the editor: the pointer holds
+// still, or lies on the box's own window.
+TEST_F (FileWindow, TheOverlayFollowsABoxThatComesOrGoesWhileFilesHover)
+{
+    PhraseSource source;
+    ASSERT_NO_FATAL_FAILURE (source.open (folders.root, *editor));
+
+    {
+        SCOPED_TRACE ("the box goes while files hover");
+        auto* box = showOwnBox (source);
+        ASSERT_NE (box, nullptr);
+        juce::Button* ok = nullptr;
+
+        for (auto* child : box->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "OK")
+                ok = button;
+
+        ASSERT_NE (ok, nullptr);
+
+        const auto drag = source.drag (source.display, "held while the box goes", [&]
+        {
+            stirUntil (source.display, [&] { return editor->areFilesMovingOver(); });
+            EXPECT_FALSE (editor->isFileDragOver());
+
+            // OK pressed while the pointer holds still.
+            ok->triggerClick();
+            pumpUntilSeen ([] { return shownAlert() == nullptr; });
+            nextFrame();
+            EXPECT_TRUE (editor->isFileDragOver()) << "no overlay, though a drop loads now";
+        });
+
+        EXPECT_TRUE (drag.dropped()) << drag.text();
+        EXPECT_NE (processor->getTake(), nullptr) << "the drop did not load";
+        EXPECT_FALSE (editor->isFileDragOver());
+    }
+
+    {
+        SCOPED_TRACE ("this editor's box comes up while files hover");
+        const auto taken = processor->getTake();
+        // The box comes up centred over the editor.
+        const auto onBox = editor->getScreenBounds().getCentre();
+
+        const auto drag = source.drag (source.display, "let go on a box that came up", [&]
+        {
+            stirUntil (source.display, [&] { return editor->isFileDragOver(); });
+            VesperonEditor::loadChosenAudioFile (editor.get(), source.fifo);
+            auto* box = shownAlert();
+            ASSERT_NE (box, nullptr);
+            ASSERT_TRUE (box->getScreenBounds().contains (onBox));
+            ASSERT_FALSE (box->getScreenBounds().contains (source.display));
+
+            // No move yet.
+            nextFrame();
+            EXPECT_FALSE (editor->isFileDragOver()) << "the overlay stays up over a blocked editor";
+
+            for (int i = 0; i < 8; ++i)
+            {
+                EXPECT_TRUE (test::x11::movePointer (onBox + juce::Point<int> (i % 2, 0)));
+                test::pumpFor (40);
+                nextFrame();
+                EXPECT_FALSE (editor->isFileDragOver()) << "the overlay is up over the box";
+            }
+        }, onBox);
+
+        EXPECT_TRUE (drag.askedForFiles()) << drag.text();
+        EXPECT_TRUE (drag.lines.contains ("END")) << drag.text();
+        EXPECT_EQ (processor->getTake(), taken) << "a drop on the box loaded";
+        EXPECT_FALSE (editor->isFileDragOver());
+        dismissAlert();
+        nextFrame();
+        EXPECT_FALSE (editor->isFileDragOver()) << "an overlay comes back after the drag";
+    }
 }
