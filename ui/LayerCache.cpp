@@ -88,8 +88,11 @@ std::size_t LayerKey::hash() const noexcept
 //==============================================================================
 LayerCache& LayerCache::instance()
 {
-    static LayerCache cache;
-    return cache;
+    // Never destroyed: it is made at the first paint, after the instance that paints,
+    // so an instance that lives in a static (a benchmark's, a test program's) goes after
+    // it at exit, and its teardown empties the cache then.
+    static auto* cache = new LayerCache();
+    return *cache;
 }
 
 void LayerCache::draw (juce::Graphics& g, juce::Rectangle<float> area, float reach, const LayerKey& key, const LayerPainter& paint,

@@ -2,6 +2,7 @@
 // the image lands on the pixels painting straight would cover, and what it keeps.
 #include "LayerCache.h"
 #include "Pictures.h"
+#include "TextStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,35 @@ TEST_F (LayerCacheTest, AnOwnersNewLayerReplacesTheOneItHad)
     draw (image, {}, area, keyFor (4), layer.painter(), { false, &other });
     EXPECT_EQ (layer.paints, paints);
     EXPECT_EQ (LayerCache::instance().layersHeld(), 2);
+}
+
+TEST (LayerCacheAtExit, AnInstanceKeptInAStaticEmptiesItAfterItsFirstPaint)
+{
+    // The cache is made at the first paint, after the instance that paints; such an
+    // instance in a static goes at exit after it, and its teardown empties the cache
+    // then. Run in a process of its own that starts afresh, so nothing made the cache
+    // earlier; the teardown ends that process with its verdict.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            struct LastInstance
+            {
+                ~LastInstance()
+                {
+                    vesperon::ui::clearUiCaches();
+                    std::_Exit (LayerCache::instance().layersHeld() == 0 ? 0 : 1);
+                }
+            };
+
+            static LastInstance instance;
+            CountingLayer layer;
+            auto image = canvas();
+
+            for (int sight = 0; sight < 2; ++sight)
+                draw (image, {}, { 10.0f, 10.0f, 20.0f, 20.0f }, keyFor (1), layer.painter());
+
+            std::exit (LayerCache::instance().layersHeld() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
