@@ -3,6 +3,7 @@
 #include "AccentScope.h"
 #include "AssetStore.h"
 #include "KeyboardFocus.h"
+#include "LayerCache.h"
 #include "Painters.h"
 #include "TextStyles.h"
 #include "UIContext.h"
@@ -378,9 +379,60 @@ void GlassButton::paint (juce::Graphics& g)
 void GlassButton::paintGlass (juce::Graphics& g)
 {
     const auto p = press.current, hv = hover.current, t = toggle.current;
+    const auto accent = accentColour();
+
+    // A key at rest, or held fully hovered, pressed or on, is kept as it is drawn; one
+    // on its way between is painted as it stands.
+    if (atRest (p) && atRest (hv) && atRest (t))
+    {
+        LayerKey key (LayerKind::buttonGlass);
+        key.add (glassBounds().getWidth()).add (glassBounds().getHeight()).add (p).add (hv).add (t).add (showToggleLight);
+        key.add (theme().isLight).add (accent);
+
+        for (const auto c : { ColourToken::controlWell, ColourToken::edge, ColourToken::graphite700, ColourToken::edgeTop })
+            key.add (c);
+
+        drawLayer (g, glassBounds(), 3.0f, key, [this, p, hv, t, accent] (juce::Graphics& lg, juce::Rectangle<float> area)
+        {
+            paintGlassKey (lg, area, p, hv, t, accent);
+        });
+    }
+    else
+    {
+        paintGlassKey (g, glassBounds(), p, hv, t, accent);
+    }
+
     const auto body = glassBounds().translated (0.0f, p);
     const auto x = body.getX(), y = body.getY(), w = body.getWidth(), h = body.getHeight();
-    const auto accent = accentColour();
+    auto content = juce::Rectangle<float> (x + 16.0f, y, juce::jmax (w - 32.0f, 0.0f), h);
+    const auto c = textColour();
+
+    if (icon != nullptr)
+    {
+        recolourIcon();
+        const auto slot = juce::jmin (content.getWidth(), 16.0f);
+        const juce::Rectangle<float> square (content.getX() + (slot - 16.0f) / 2.0f,
+                                             content.getY() + (content.getHeight() - 16.0f) / 2.0f, 16.0f, 16.0f);
+        icon->drawWithin (g, square, juce::RectanglePlacement::centred, 1.0f);
+        content.removeFromLeft (slot);
+
+        if (text.isNotEmpty())
+            content.removeFromLeft (juce::jmin (content.getWidth(), 8.0f));
+    }
+
+    if (text.isNotEmpty())
+    {
+        g.setColour (c);
+        drawTrackedText (g, text, content, TextStyleId::control,
+                         icon != nullptr ? juce::Justification::centredLeft : juce::Justification::centred);
+    }
+}
+
+// The key itself, pressed down by p, without its icon and text.
+void GlassButton::paintGlassKey (juce::Graphics& g, juce::Rectangle<float> glass, float p, float hv, float t, juce::Colour accent) const
+{
+    const auto body = glass.translated (0.0f, p);
+    const auto x = body.getX(), y = body.getY(), w = body.getWidth(), h = body.getHeight();
 
     if (p < 1.0f)
     {
@@ -415,41 +467,17 @@ void GlassButton::paintGlass (juce::Graphics& g)
     g.setColour (shadowColour (0.42f));
     g.drawRoundedRectangle (body.reduced (0.25f), 3.0f, 1.0f);
 
-    auto content = juce::Rectangle<float> (x + 16.0f, y, juce::jmax (w - 32.0f, 0.0f), h);
-
     if (showToggleLight && t > 0.0f)
     {
         g.setColour (accent.withAlpha (juce::jmax (t, 0.35f)));
         g.fillRoundedRectangle ({ x + 6.0f, y + h / 2.0f - 0.21f * h, 2.0f, 0.42f * h }, 1.0f);
-    }
-
-    const auto c = textColour();
-
-    if (icon != nullptr)
-    {
-        recolourIcon();
-        const auto slot = juce::jmin (content.getWidth(), 16.0f);
-        const juce::Rectangle<float> square (content.getX() + (slot - 16.0f) / 2.0f,
-                                             content.getY() + (content.getHeight() - 16.0f) / 2.0f, 16.0f, 16.0f);
-        icon->drawWithin (g, square, juce::RectanglePlacement::centred, 1.0f);
-        content.removeFromLeft (slot);
-
-        if (text.isNotEmpty())
-            content.removeFromLeft (juce::jmin (content.getWidth(), 8.0f));
-    }
-
-    if (text.isNotEmpty())
-    {
-        g.setColour (c);
-        drawTrackedText (g, text, content, TextStyleId::control,
-                         icon != nullptr ? juce::Justification::centredLeft : juce::Justification::centred);
     }
 }
 
 void GlassButton::paintSwitch (juce::Graphics& g)
 {
     const auto s = switchBounds();
-    const auto x = s.getX(), y = s.getY(), w = s.getWidth(), h = s.getHeight();
+    const auto x = s.getX(), w = s.getWidth();
     const auto p = press.current, hv = hover.current, t = toggle.current;
     const auto accent = accentColour();
 
@@ -459,6 +487,31 @@ void GlassButton::paintSwitch (juce::Graphics& g)
         drawTrackedText (g, text, { x - 8.0f - textWidth, 0.0f, textWidth, static_cast<float> (getHeight()) },
                          TextStyleId::control, juce::Justification::centredLeft);
     }
+
+    if (atRest (p) && atRest (hv) && atRest (t))
+    {
+        LayerKey key (LayerKind::buttonSwitch);
+        key.add (w).add (s.getHeight()).add (p).add (hv).add (t).add (theme().isLight).add (accent);
+
+        for (const auto c : { ColourToken::graphite900, ColourToken::accent300, ColourToken::edgeTop, ColourToken::ceramicFace,
+                              ColourToken::steel })
+            key.add (c);
+
+        drawLayer (g, s, 3.0f, key, [this, p, hv, t, accent] (juce::Graphics& lg, juce::Rectangle<float> area)
+        {
+            paintSwitchTrack (lg, area, p, hv, t, accent);
+        });
+    }
+    else
+    {
+        paintSwitchTrack (g, s, p, hv, t, accent);
+    }
+}
+
+// The track and its thumb, t of the way to the on side.
+void GlassButton::paintSwitchTrack (juce::Graphics& g, juce::Rectangle<float> s, float p, float hv, float t, juce::Colour accent) const
+{
+    const auto x = s.getX(), y = s.getY(), w = s.getWidth(), h = s.getHeight();
 
     if (t > 0.001f)
     {

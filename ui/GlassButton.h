@@ -95,6 +95,8 @@ public:
 private:
     void paintGlass (juce::Graphics& g);
     void paintSwitch (juce::Graphics& g);
+    void paintGlassKey (juce::Graphics& g, juce::Rectangle<float> glass, float p, float hv, float t, juce::Colour accent) const;
+    void paintSwitchTrack (juce::Graphics& g, juce::Rectangle<float> s, float p, float hv, float t, juce::Colour accent) const;
     bool isBound() const { return parameter != nullptr && attachment != nullptr; }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassButton)

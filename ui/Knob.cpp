@@ -2,6 +2,7 @@
 
 #include "AccentScope.h"
 #include "KeyboardFocus.h"
+#include "LayerCache.h"
 #include "TextStyles.h"
 #include "ValueReadout.h"
 
@@ -55,6 +56,18 @@ juce::Rectangle<float> circle (float left, float top, float diameter)
 }
 
 const juce::PathStrokeType hairline (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+// The groove and the value arc share one stroke.
+juce::PathStrokeType grooveStroke (float u)
+{
+    return { juce::jmax (3.0f * u, 1.0f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+// The cap's face colour, from which its lit and shaded steps are made.
+juce::Colour capTone()
+{
+    return daylight() ? juce::Colour (0xfff6f5f9) : token (ColourToken::steel).withMultipliedSaturation (0.12f);
+}
 }
 
 float knobAngle (float value)
@@ -409,18 +422,14 @@ bool UlvakKnob::animationTick (double dt)
 }
 
 //==============================================================================
-void UlvakKnob::paint (juce::Graphics& g)
+namespace
 {
-    const AccentScope accent (this);
-    const juce::Graphics::ScopedSaveState saved (g);
-
-    const auto area = knobArea().toFloat();
+// The bezel and the groove: below the value arc, the same at every value.
+void paintKnobBody (juce::Graphics& g, juce::Rectangle<float> area)
+{
     const auto x0 = area.getX(), y0 = area.getY();
     const auto u = area.getWidth() / 96.0f;
     const auto cx = x0 + 48.0f * u, cy = y0 + 48.0f * u;
-    const auto D = daylight();
-    const auto value = displayValue.current;
-    const auto hv = hover.current, pr = press.current;
 
     // Drop shadow, bezel, its outline and its light.
     g.setColour (shade (0.62f));
@@ -440,27 +449,20 @@ void UlvakKnob::paint (juce::Graphics& g)
     g.setColour (alphaTimes (lift(), 0.22f));
     g.strokePath (arc (cx, cy, 43.0f * u, lightFrom, lightTo), hairline);
 
-    // The groove and the value arc share one stroke.
-    const juce::PathStrokeType grooveStroke (juce::jmax (3.0f * u, 1.0f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const auto groove = arc (cx, cy, 44.0f * u, -halfTravel, halfTravel);
     g.setColour (shade (0.45f));
-    g.strokePath (groove, grooveStroke, juce::AffineTransform::translation (0.0f, u));
+    g.strokePath (groove, grooveStroke (u), juce::AffineTransform::translation (0.0f, u));
     g.setColour (deep());
-    g.strokePath (groove, grooveStroke);
+    g.strokePath (groove, grooveStroke (u));
+}
 
-    const auto origin = bipolar ? 0.5f : 0.0f;
-
-    if (std::abs (value - origin) > 0.0005f)
-    {
-        g.setColour (token (ColourToken::accent500).withAlpha (0.92f + 0.08f * juce::jmax (pr, hv)));
-        g.strokePath (arc (cx, cy, 44.0f * u, knobAngle (origin), knobAngle (value)), grooveStroke);
-
-        const auto end = onCircle (cx, cy, 44.0f * u, knobAngle (value));
-        g.setColour (token (ColourToken::accent300));
-        g.fillEllipse (juce::Rectangle<float> (4.0f * u, 4.0f * u).withCentre (end));
-    }
-
-    // The cap: lifted by hovering, sunk by pressing.
+// The cap, its dome and the hub: above the value arc, lifted by hovering and sunk by
+// pressing; the dome's highlight follows the tilt.
+void paintKnobCap (juce::Graphics& g, juce::Rectangle<float> area, float hv, float pr, juce::Point<float> tilt)
+{
+    const auto x0 = area.getX(), y0 = area.getY();
+    const auto u = area.getWidth() / 96.0f;
+    const auto cx = x0 + 48.0f * u, cy = y0 + 48.0f * u;
     const auto ccx = cx, ccy = cy + (2.0f * pr - hv) * u;
     const auto C = juce::Rectangle<float> (ccx - 38.0f * u, ccy - 38.0f * u, 76.0f * u, 76.0f * u);
     const auto pressed = pr > 0.5f;
@@ -468,7 +470,7 @@ void UlvakKnob::paint (juce::Graphics& g)
     g.setColour (shade (pressed ? 0.72f : 0.62f));
     g.fillEllipse (circle (C.getX() - u, C.getY() + s - u, 78.0f * u));
 
-    const auto K = D ? juce::Colour (0xfff6f5f9) : token (ColourToken::steel).withMultipliedSaturation (0.12f);
+    const auto K = capTone();
     {
         juce::ColourGradient face (K.withMultipliedBrightness (0.88f), C.getX(), C.getY(),
                                    deep(), C.getRight(), C.getBottom(), false);
@@ -510,11 +512,70 @@ void UlvakKnob::paint (juce::Graphics& g)
     g.setColour (alphaTimes (token (ColourToken::edgeTop), 0.26f + 0.1f * hv));
     g.strokePath (arc (ccx, ccy, 26.5f * u, lightFrom, lightTo), hairline);
 
-    // Hub and pointer.
+    // The hub.
     g.setColour (shade (0.68f));
     g.fillEllipse (circle (ccx - 4.0f * u, ccy - 4.0f * u, 8.0f * u));
     g.setColour (alphaTimes (token (ColourToken::edgeTop), 0.2f));
     g.drawEllipse (circle (ccx - 4.0f * u + 0.5f, ccy - 4.0f * u + 0.5f, juce::jmax (8.0f * u - 1.0f, 0.0f)), 1.0f);
+}
+
+// What every shaded layer of the knob reads: the light skin's flag and its fixed colours.
+LayerKey knobKey (LayerKind kind, juce::Rectangle<float> area)
+{
+    LayerKey key (kind);
+    key.add (area.getWidth()).add (daylight()).add (lift()).add (base()).add (deep());
+    return key;
+}
+}
+
+void UlvakKnob::paint (juce::Graphics& g)
+{
+    const AccentScope accent (this);
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    const auto area = knobArea().toFloat();
+    const auto x0 = area.getX(), y0 = area.getY();
+    const auto u = area.getWidth() / 96.0f;
+    const auto cx = x0 + 48.0f * u, cy = y0 + 48.0f * u;
+    const auto value = displayValue.current;
+    const auto hv = hover.current, pr = press.current;
+
+    drawLayer (g, area, 1.0f, knobKey (LayerKind::knobBody, area).add (ColourToken::controlWell).add (ColourToken::canvas),
+               [] (juce::Graphics& lg, juce::Rectangle<float> a) { paintKnobBody (lg, a); });
+
+    const auto origin = bipolar ? 0.5f : 0.0f;
+
+    if (std::abs (value - origin) > 0.0005f)
+    {
+        g.setColour (token (ColourToken::accent500).withAlpha (0.92f + 0.08f * juce::jmax (pr, hv)));
+        g.strokePath (arc (cx, cy, 44.0f * u, knobAngle (origin), knobAngle (value)), grooveStroke (u));
+
+        const auto end = onCircle (cx, cy, 44.0f * u, knobAngle (value));
+        g.setColour (token (ColourToken::accent300));
+        g.fillEllipse (juce::Rectangle<float> (4.0f * u, 4.0f * u).withCentre (end));
+    }
+
+    // Only a cap at rest, or held fully hovered or pressed, is kept: one in between
+    // is on its way and painted as it stands.
+    if (atRest (hv) && atRest (pr) && tilt.isOrigin())
+    {
+        auto key = knobKey (LayerKind::knobCap, area).add (hv).add (pr).add (capTone());
+
+        for (const auto t : { ColourToken::edgeTop, ColourToken::graphite700, ColourToken::graphite900 })
+            key.add (t);
+
+        drawLayer (g, area, 1.0f, key, [hv, pr] (juce::Graphics& lg, juce::Rectangle<float> a)
+        {
+            paintKnobCap (lg, a, hv, pr, {});
+        });
+    }
+    else
+    {
+        paintKnobCap (g, area, hv, pr, tilt);
+    }
+
+    // The pointer, on the cap.
+    const auto ccx = cx, ccy = cy + (2.0f * pr - hv) * u;
 
     {
         const auto a = knobAngle (value);

@@ -1,5 +1,6 @@
 #include "Painters.h"
 
+#include "LayerCache.h"
 #include "TextStyles.h"
 
 namespace vesperon::ui
@@ -56,7 +57,9 @@ juce::Colour shadowColour (float factor)
     return juce::Colour (static_cast<juce::uint8> (0), 0, 0, alphaFromFraction (factor));
 }
 
-void paintGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
+namespace
+{
+void paintGlassPanelNow (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
@@ -100,7 +103,7 @@ void paintGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, float corn
     }
 }
 
-void paintGlassCard (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
+void paintGlassCardNow (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
 {
     const auto& theme = ThemeManager::instance();
 
@@ -132,6 +135,39 @@ void paintGlassCard (juce::Graphics& g, juce::Rectangle<float> area, float corne
 
     g.setColour (shadowColour (0.36f));
     strokeOnePixel (g, lowerShade (ix, iy, ix + iw, iy + ih, kx, ky));
+}
+}
+
+// Glass is drawn at the same few sizes on every frame, so it comes from the layer
+// cache; the key holds every colour the painter reads, the light skins' weaker
+// shadows included.
+void paintGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
+{
+    LayerKey key (LayerKind::glassPanel);
+    key.add (area.getWidth()).add (area.getHeight()).add (cornerRadius).add (ThemeManager::instance().isLight);
+
+    for (const auto token : { ColourToken::controlWell, ColourToken::glassHover, ColourToken::graphite900, ColourToken::glass,
+                              ColourToken::edge, ColourToken::edgeTop })
+        key.add (token);
+
+    drawLayer (g, area, 2.0f, key, [cornerRadius] (juce::Graphics& lg, juce::Rectangle<float> a)
+    {
+        paintGlassPanelNow (lg, a, cornerRadius);
+    });
+}
+
+void paintGlassCard (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
+{
+    LayerKey key (LayerKind::glassCard);
+    key.add (area.getWidth()).add (area.getHeight()).add (cornerRadius).add (ThemeManager::instance().isLight);
+
+    for (const auto token : { ColourToken::canvas, ColourToken::canvasRaised, ColourToken::edge, ColourToken::edgeTop })
+        key.add (token);
+
+    drawLayer (g, area, 2.0f, key, [cornerRadius] (juce::Graphics& lg, juce::Rectangle<float> a)
+    {
+        paintGlassCardNow (lg, a, cornerRadius);
+    });
 }
 
 void paintFocusBrackets (juce::Graphics& g, juce::Rectangle<float> area, float amount)

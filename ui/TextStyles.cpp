@@ -1,6 +1,7 @@
 #include "TextStyles.h"
 
 #include "AssetStore.h"
+#include "LayerCache.h"
 
 namespace vesperon::ui
 {
@@ -151,5 +152,6 @@ void clearUiCaches()
 {
     TextLayoutCache::instance().clear();
     AssetStore::instance().clearAll();
+    LayerCache::instance().clear();
 }
 }

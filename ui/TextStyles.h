@@ -72,6 +72,7 @@ void drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectang
 
 float trackedTextWidth (const juce::String& text, TextStyleId style);
 
-// Run by the last plug-in instance as it goes: the layouts, then the asset caches.
+// Run by the last plug-in instance as it goes: the layouts, the asset caches, then
+// the painted layers.
 void clearUiCaches();
 }

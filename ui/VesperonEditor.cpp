@@ -3,6 +3,7 @@
 #include "FileAttributes.h"
 #include "InterfaceSettings.h"
 #include "KeyboardFocus.h"
+#include "LayerCache.h"
 #include "Painters.h"
 #include "Skins.h"
 #include "TextStyles.h"
@@ -339,13 +340,13 @@ void VesperonEditor::letProcessorGo()
 }
 
 //==============================================================================
-void VesperonEditor::paintBackground (juce::Graphics& g, int width, int height) const
+void VesperonEditor::paintBackdrop (juce::Graphics& g) const
 {
     auto& theme = ui::ThemeManager::instance();
     g.fillAll (theme.colour (ui::ColourToken::canvas));
 
-    const auto w = static_cast<float> (width);
-    const auto h = static_cast<float> (height);
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
     const auto palette = ui::skinPalette (ui::currentSkin);
     const juce::Rectangle<float> whole (0.0f, 0.0f, w, h);
 
@@ -356,44 +357,6 @@ void VesperonEditor::paintBackground (juce::Graphics& g, int width, int height) 
     g.setGradientFill (juce::ColourGradient (withAlphaByte (palette.accent500, 28), 0.0f, h,
                                              withAlphaByte (palette.accent500, 0), 0.55f * w, 0.55f * h, true));
     g.fillRect (whole);
-}
-
-const juce::Image& VesperonEditor::cachedBackground (float pixelScale)
-{
-    const int generation = ui::ThemeManager::instance().generation;
-    const int pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
-    const int pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
-
-    if (backgroundCache.getWidth() != pixelWidth || backgroundCache.getHeight() != pixelHeight
-        || backgroundGeneration != generation || backgroundSkin != ui::currentSkin || backgroundPixelScale != pixelScale)
-    {
-        backgroundCache = juce::Image (juce::Image::RGB, juce::jmax (1, pixelWidth), juce::jmax (1, pixelHeight), false,
-                                       juce::SoftwareImageType());
-        juce::Graphics cg (backgroundCache);
-        cg.addTransform (juce::AffineTransform::scale (pixelScale));
-        paintBackground (cg, getWidth(), getHeight());
-        backgroundGeneration = generation;
-        backgroundSkin = ui::currentSkin;
-        backgroundPixelScale = pixelScale;
-    }
-
-    return backgroundCache;
-}
-
-void VesperonEditor::paint (juce::Graphics& g)
-{
-    auto& theme = ui::ThemeManager::instance();
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    if (pixelScale > 0.0f && pixelScale <= 8.0f)
-    {
-        const auto& background = cachedBackground (pixelScale);
-        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
-    }
-    else
-    {
-        paintBackground (g, getWidth(), getHeight());
-    }
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (canvas.getTransform());
@@ -410,6 +373,23 @@ void VesperonEditor::paint (juce::Graphics& g)
 
     g.setColour (theme.colour (ui::ColourToken::edgeTop).withMultipliedAlpha (0.28f));
     g.drawRoundedRectangle ({ 0.5f, 0.5f, 999.0f, 699.0f }, 3.0f, 1.0f);
+}
+
+void VesperonEditor::paint (juce::Graphics& g)
+{
+    // Nothing of the backdrop moves between frames: it is one cached layer, made again
+    // for another size, canvas transform or skin, each part of its key, and only the
+    // newest is kept for this editor while a resize goes on.
+    const auto& theme = ui::ThemeManager::instance();
+    const auto palette = ui::skinPalette (ui::currentSkin);
+    const auto t = canvas.getTransform();
+
+    ui::LayerKey key (ui::LayerKind::editorBackdrop);
+    key.add (getWidth()).add (getHeight()).add (palette.secondDeep).add (palette.accent500).addTheme();
+    key.add (t.mat00).add (t.mat01).add (t.mat02).add (t.mat10).add (t.mat11).add (t.mat12);
+
+    ui::drawLayer (g, getLocalBounds().toFloat(), 0.0f, key, [this] (juce::Graphics& lg, juce::Rectangle<float>) { paintBackdrop (lg); },
+                   { theme.colour (ui::ColourToken::canvas).isOpaque(), this });
 }
 
 void VesperonEditor::resized()

@@ -195,16 +195,10 @@ private:
     // Loads a dropped or chosen file; false (and the warning box) when it cannot be read.
     bool loadAudioFile (const juce::File& file);
 
-    // The canvas colour and the two glows, which cover the whole window and change only
-    // with its size and the skin: painted once into an image at the context's pixel
-    // scale, then copied on every repaint.
-    void paintBackground (juce::Graphics& g, int width, int height) const;
-    const juce::Image& cachedBackground (float pixelScale);
-
-    juce::Image backgroundCache;
-    int backgroundGeneration = -1;
-    int backgroundSkin = -1;
-    float backgroundPixelScale = 0.0f;
+    // What lies behind the controls: the canvas colour and the two glows over the whole
+    // window, and the cards behind the top bar and the transport row, the hairline and
+    // the frame on the canvas. Painted into the window at its origin.
+    void paintBackdrop (juce::Graphics& g) const;
 
     // The overlay follows the hovering files and the modal state: on the drag's calls,
     // and on every frame (the watcher's).

@@ -1,8 +1,9 @@
 // What the editor costs per frame: the whole editor repainted into a software image at
 // scales 1.0 and 2.0 with a real render shown, one idle frame (every listener stepped,
-// nothing changed), and frames of host automation (every parameter moved to a value
-// not shown before, then the whole editor repainted) with what the text-layout cache
-// and the heap hold after them. Medians over repetitions.
+// nothing changed), frames of host automation (every parameter moved to a value not
+// shown before, then the whole editor repainted) with what the text-layout cache and
+// the heap hold after them, and frames of a resize drag (a size not met for a while,
+// the whole editor repainted at it). Medians over repetitions.
 #include "EditorTestSupport.h"
 #include "InterfaceSettings.h"
 #include "TextStyles.h"
@@ -52,6 +53,25 @@ void repaintWithRender (benchmark::State& state)
 
     for (auto _ : state)
     {
+        juce::Graphics g (image);
+        f.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (size.x / 2, size.y / 2));
+    }
+}
+
+// As a resize drag from 1.0 to 2.0 and on: every frame a size the last few hundred
+// frames did not have, so nothing kept for another size helps it.
+void resizeFrame (benchmark::State& state)
+{
+    auto& f = fixture();
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        step = (step + 1) % 300;
+        const auto size = editorSizeForScale (1.0f + static_cast<float> (step) / 300.0f);
+        f.editor->setSize (size.x, size.y);
+        juce::Image image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
         juce::Graphics g (image);
         f.editor->paintEntireComponent (g, true);
         benchmark::DoNotOptimize (image.getPixelAt (size.x / 2, size.y / 2));
@@ -118,6 +138,7 @@ void automatedFrame (benchmark::State& state)
 }
 
 BENCHMARK (repaintWithRender)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond)->Repetitions (9)->ReportAggregatesOnly (true);
+BENCHMARK (resizeFrame)->Unit (benchmark::kMillisecond)->Repetitions (9)->ReportAggregatesOnly (true);
 BENCHMARK (idleFrame)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ReportAggregatesOnly (true);
 BENCHMARK (automatedFrame)->Unit (benchmark::kMillisecond)->Iterations (2000)->Repetitions (3);
 

@@ -66,6 +66,30 @@ inline PictureDifference comparePictures (const juce::Image& a, const juce::Imag
     return d;
 }
 
+// Where two pictures of the same size differ, pixel for pixel.
+struct PixelDifference
+{
+    int largest = 0;   // the largest colourDistance of any pixel
+    long beyond = 0;   // pixels whose colourDistance exceeds the bound
+};
+
+inline PixelDifference pixelDifference (const juce::Image& a, const juce::Image& b, int bound)
+{
+    PixelDifference d;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < std::min (a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < std::min (a.getWidth(), b.getWidth()); ++x)
+        {
+            const auto distance = colourDistance (pa.getPixelColour (x, y), pb.getPixelColour (x, y));
+            d.largest = std::max (d.largest, distance);
+            d.beyond += distance > bound ? 1 : 0;
+        }
+
+    return d;
+}
+
 // The colour most pixels of an area have: the background of a menu or a box.
 inline juce::Colour dominantColour (const juce::Image& image, juce::Rectangle<int> area)
 {

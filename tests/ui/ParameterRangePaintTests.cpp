@@ -176,6 +176,10 @@ TEST_F (ParameterRangePaint, DropZoneDrawsARawValueThatIsNotFiniteAsTheRowsDefau
         const float held = raw.load();
         raw.store (getParameterSpec (r).defaultValue);
         zone.animationTick (1.0 / 30.0);
+
+        // A state's first paint draws its layers straight, to the rounding of the images
+        // every later paint copies them from.
+        test::paintAtScale (zone, 1.0f);
         const auto expected = test::paintAtScale (zone, 1.0f);
 
         for (const float v : notFinite)

@@ -1,5 +1,7 @@
 #include "AssetStore.h"
 #include "EffectNames.h"
+#include "LayerCache.h"
+#include "Painters.h"
 #include "TextStyles.h"
 #include "UIContext.h"
 #include "VesperonProcessor.h"
@@ -132,14 +134,25 @@ TEST (LastInstance, EmptiesTheEditorCaches)
     getTrackedText ("CAPTURE", TextStyleId::control);
     const juce::Image logo = AssetStore::instance().getImage ("ulvak-hex-bolt.png");
 
+    // Glass painted a second time is kept as a layer.
+    juce::Image glass (juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::Graphics g (glass);
+        paintGlassPanel (g, { 4.0f, 4.0f, 30.0f, 20.0f }, 5.0f);
+    }
+
     first.reset();
     EXPECT_FALSE (cache.layouts.empty());
     EXPECT_EQ (AssetStore::instance().getImage ("ulvak-hex-bolt.png").getPixelData(), logo.getPixelData());
+    EXPECT_GT (LayerCache::instance().layersHeld(), 0);
 
     second.reset();
     EXPECT_TRUE (cache.layouts.empty());
     EXPECT_EQ (cache.generation, -1);
     EXPECT_NE (AssetStore::instance().getImage ("ulvak-hex-bolt.png").getPixelData(), logo.getPixelData());
+    EXPECT_EQ (LayerCache::instance().layersHeld(), 0);
 }
 
 TEST (EffectNames, TitlesAndSwitchRowsFollowTheModuleOrder)

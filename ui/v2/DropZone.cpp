@@ -3,6 +3,7 @@
 #include "ColourMath.h"
 #include "DragButton.h"
 #include "EffectNames.h"
+#include "LayerCache.h"
 #include "Painters.h"
 #include "Skins.h"
 #include "TextStyles.h"
@@ -555,14 +556,14 @@ void DropZone::paint (juce::Graphics& g)
 {
     const auto W = static_cast<float> (getWidth());
     const auto H = static_cast<float> (getHeight());
-
-    paintGlassPanel (g, { 0.0f, 0.0f, W, H }, 8.0f);
+    const juce::Rectangle<float> whole (W, H);
 
     const auto view = processor.getEditorView();
     const auto& result = view->result;
 
     if (result == nullptr)
     {
+        paintGlassPanel (g, whole, 8.0f);
         paintStatus (g);
         return;
     }
@@ -583,10 +584,25 @@ void DropZone::paint (juce::Graphics& g)
     const auto swellWidth = layout.swellWidth();
     const auto centreY = layout.centreY();
 
+    // The glass and the beat grid change only with the size, the skin, the tempo and
+    // the time scale: one cached layer under everything that moves, of which only the
+    // newest is kept, since the time scale moves with every render of another length.
+    const auto tempo = clampTempo (result->bpm);
+    LayerKey ground (LayerKind::displayGround);
+    ground.add (W).add (H).add (layout.dropX).add (layout.pixelsPerSecond).add (static_cast<float> (60.0 / tempo)).addTheme();
+    ground.add (ThemeManager::instance().style (TextStyleId::micro));
+
+    drawLayer (g, whole, 2.0f, ground, [this, layout, tempo] (juce::Graphics& lg, juce::Rectangle<float> area)
+    {
+        paintGlassPanel (lg, area, 8.0f);
+        const juce::Graphics::ScopedSaveState clipped (lg);
+        lg.reduceClipRegion (2, 2, juce::jmax (getWidth() - 4, 0), juce::jmax (getHeight() - 4, 0));
+        paintGrid (lg, layout, tempo);
+    }, { false, this });
+
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (2, 2, juce::jmax (getWidth() - 4, 0), juce::jmax (getHeight() - 4, 0));
 
-    paintGrid (g, layout, clampTempo (result->bpm));
     paintInfoPill (g, *result);
 
     chipX = 14.0f;
