@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace vesperon
 {
@@ -58,16 +59,27 @@ namespace
     // shape with none decoded (a frame whose header is damaged, and the next).
     constexpr juce::int64 mostBytesBeforeStream = 2 * largestFrameBytes (FLAC__MAX_BLOCK_SIZE, FLAC__MAX_CHANNELS, FLAC__MAX_BITS_PER_SAMPLE);
 
-    // The library reads 8 kB at a time; the block headers come a few bytes at a time.
+    // The library reads 8 kB at a time.
     constexpr int bufferBytes = 1 << 13;
 
     constexpr uint32_t streamMarker = 0x664c6143;   // "fLaC"
     constexpr int informationBytes = 34;
+
+    // A metadata block's header, and the stream information that may follow it.
+    constexpr int blockHeaderBytes = 4;
+    constexpr int headerWindowBytes = blockHeaderBytes + informationBytes;
+
+    // After a block this long the next header is read alone: past a picture a whole
+    // buffer would be read for its four bytes, and thousands of pictures of 9 kB cost
+    // almost the file's size. After shorter blocks a whole buffer is read, which holds
+    // several headers: a file of millions of empty blocks is read in buffers, not in
+    // millions of calls.
+    constexpr juce::int64 longBlockBytes = 1 << 10;
 }
 
 struct FlacPhraseDecoder::Decoding
 {
-    explicit Decoding (juce::InputStream& in) : source (in, bufferBytes) {}
+    explicit Decoding (juce::InputStream& in) : file (in) { source.emplace (file, bufferBytes); }
 
     ~Decoding()
     {
@@ -75,7 +87,11 @@ struct FlacPhraseDecoder::Decoding
             FLAC__stream_decoder_delete (decoder);
     }
 
-    juce::BufferedInputStream source;
+    // What the library is handed comes through the buffer; past long metadata blocks
+    // their headers are read on the file itself, and the buffer is then made anew at the
+    // first frame.
+    juce::InputStream& file;
+    std::optional<juce::BufferedInputStream> source;
     FLAC__StreamDecoder* decoder = nullptr;
 
     bool informed = false;
@@ -118,18 +134,18 @@ struct FlacPhraseDecoder::Decoding
     {
         uint8_t header[10];
 
-        if (source.read (header, sizeof (header)) == static_cast<int> (sizeof (header)) && std::memcmp (header, "ID3", 3) == 0)
+        if (source->read (header, sizeof (header)) == static_cast<int> (sizeof (header)) && std::memcmp (header, "ID3", 3) == 0)
         {
             const auto size = (header[6] & 0x7f) << 21 | (header[7] & 0x7f) << 14 | (header[8] & 0x7f) << 7 | (header[9] & 0x7f);
             std::memcpy (given, header, 6);
             std::memset (given + 6, 0, 4);
             givenLength = 10;
             mostSearched += givenLength;
-            source.setPosition (static_cast<juce::int64> (sizeof (header)) + size);
+            source->setPosition (static_cast<juce::int64> (sizeof (header)) + size);
             return;
         }
 
-        source.setPosition (0);
+        source->setPosition (0);
     }
 
     // The file's bytes while the library looks for "fLaC", each hand ending at the first
@@ -137,8 +153,8 @@ struct FlacPhraseDecoder::Decoding
     // nothing past it, and the block headers are read from there.
     int handSearched (FLAC__byte* buffer, int wanted)
     {
-        const auto start = source.getPosition();
-        const int got = source.read (buffer, static_cast<int> (std::clamp<juce::int64> (mostSearched - searchHanded, 0, wanted)));
+        const auto start = source->getPosition();
+        const int got = source->read (buffer, static_cast<int> (std::clamp<juce::int64> (mostSearched - searchHanded, 0, wanted)));
 
         for (int i = 0; i < got; ++i)
         {
@@ -146,7 +162,7 @@ struct FlacPhraseDecoder::Decoding
 
             if (lastFour == streamMarker)
             {
-                source.setPosition (start + i + 1);
+                source->setPosition (start + i + 1);
                 return i + 1;
             }
         }
@@ -163,13 +179,43 @@ struct FlacPhraseDecoder::Decoding
     // stream information or that ends among the blocks.
     Part walkMetadata()
     {
+        uint8_t window[bufferBytes];
+        juce::int64 windowStart = 0;
+        int windowLength = 0;
+        bool afterLongBlock = false, onFile = false;
+
+        // `n` bytes of the file at `at`. Up to the first long block through the buffer
+        // that already holds the blocks after "fLaC", as most files end their metadata
+        // there; from then on from a window on the file itself, read again where it does
+        // not hold them. Once the file has been moved under the buffer it is not read
+        // again: it takes the file to be where its last read left it.
+        const auto bytesAt = [&] (juce::int64 at, uint8_t* to, int n)
+        {
+            onFile = onFile || afterLongBlock;
+
+            if (! onFile)
+                return source->setPosition (at) && source->read (to, n) == n;
+
+            if (at < windowStart || at + n > windowStart + windowLength)
+            {
+                windowStart = at;
+                windowLength = file.setPosition (at) ? std::max (0, file.read (window, afterLongBlock ? headerWindowBytes : bufferBytes)) : 0;
+
+                if (windowLength < n)
+                    return false;
+            }
+
+            std::memcpy (to, window + (at - windowStart), static_cast<size_t> (n));
+            return true;
+        };
+
         bool found = false;
 
-        for (juce::int64 at = source.getPosition();;)
+        for (juce::int64 at = source->getPosition();;)
         {
-            uint8_t header[4];
+            uint8_t header[blockHeaderBytes];
 
-            if (! source.setPosition (at) || source.read (header, sizeof (header)) != static_cast<int> (sizeof (header)))
+            if (! bytesAt (at, header, blockHeaderBytes))
                 return Part::none;
 
             const bool last = (header[0] & 0x80) != 0;
@@ -178,7 +224,7 @@ struct FlacPhraseDecoder::Decoding
 
             if (type == FLAC__METADATA_TYPE_STREAMINFO)
             {
-                if (length < informationBytes || source.read (given + 4, informationBytes) != informationBytes)
+                if (length < informationBytes || ! bytesAt (at + blockHeaderBytes, given + 4, informationBytes))
                     return Part::none;
 
                 found = true;
@@ -187,12 +233,18 @@ struct FlacPhraseDecoder::Decoding
             if (type == FLAC__METADATA_TYPE_APPLICATION && length < 4)
                 return Part::none;
 
-            at += static_cast<juce::int64> (sizeof (header)) + length;
+            at += blockHeaderBytes + length;
+            afterLongBlock = length >= longBlockBytes;
 
             if (last)
             {
-                if (! found || at > source.getTotalLength() || ! source.setPosition (at))
+                if (! found || at > file.getTotalLength())
                     return Part::none;
+
+                if (onFile)
+                    source.emplace (file, bufferBytes);
+
+                source->setPosition (at);
 
                 given[0] = 0x80 | FLAC__METADATA_TYPE_STREAMINFO;   // the last block
                 given[1] = given[2] = 0;
@@ -233,7 +285,7 @@ struct FlacPhraseDecoder::Decoding
             return got;
         }
 
-        const int got = source.read (buffer, static_cast<int> (std::clamp<juce::int64> (framesBudget - framesHanded, 0, wanted)));
+        const int got = source->read (buffer, static_cast<int> (std::clamp<juce::int64> (framesBudget - framesHanded, 0, wanted)));
         framesHanded += std::max (got, 0);
         return got;
     }

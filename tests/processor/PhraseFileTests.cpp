@@ -1063,6 +1063,18 @@ TEST_F (PhraseFiles, AFlacFileOfHundredsOfMegabytesIsReadNoFurtherThanItsTakeNee
     ASSERT_TRUE (test::run ("metaflac" + imports + " " + test::quoted (pictured)));
     ASSERT_GT (pictured.getSize(), 300000000);
 
+    // Many small pictures, each a little more than the library's buffer: a walk that reads
+    // a buffer for every block header read almost all of them.
+    const auto small = folders.file ("small.png"), thumbnails = folders.file ("thumbnails.flac");
+    ASSERT_TRUE (test::run ("truncate -s 9000 " + test::quoted (small) + " && cp " + test::quoted (plain) + " " + test::quoted (thumbnails)));
+    juce::String smallImports;
+
+    for (int i = 0; i < 1500; ++i)
+        smallImports << " --import-picture-from='3|image/png||32x32x24|small.png'";
+
+    ASSERT_TRUE (test::run ("cd " + test::quoted (small.getParentDirectory()) + " && metaflac" + smallImports + " " + test::quoted (thumbnails)));
+    ASSERT_GT (thumbnails.getSize(), 13000000);
+
     // `prefix` bytes, of which only `header` are written, then the plain file's bytes
     // from `from` on.
     const auto sparse = [&content, this] (const char* name, const juce::MemoryBlock& header, juce::int64 prefix, size_t from)
@@ -1091,6 +1103,7 @@ TEST_F (PhraseFiles, AFlacFileOfHundredsOfMegabytesIsReadNoFurtherThanItsTakeNee
     const juce::int64 slack = 1 << 20, budget = (2 << 20) + (4 << 20);
     const struct { const char* what; juce::File file; bool loads; juce::int64 mostRead; } cases[] {
         { "20 pictures of 15 MB", pictured, true, plain.getSize() + slack },
+        { "1,500 pictures of 9 kB", thumbnails, true, plain.getSize() + slack },
         { "a 200 MB tag before \"fLaC\"", sparse ("tagged.flac", tag.getMemoryBlock(), 10 + tagBytes, 0), true, plain.getSize() + slack },
         { "the stream information, then 200 MB of zeros", zeros, false, budget + slack },
     };
@@ -1101,7 +1114,7 @@ TEST_F (PhraseFiles, AFlacFileOfHundredsOfMegabytesIsReadNoFurtherThanItsTakeNee
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ASSERT_GT (c.file.getSize(), 200 << 20);
+        ASSERT_GT (c.file.getSize(), 4 * c.mostRead) << "the file is much larger than what its load may read";
         p.clearTake();
         const auto before = readCount ("rchar");
         ASSERT_GE (before, 0) << "the kernel counts this process's reads";
