@@ -87,9 +87,8 @@ struct FlacPhraseDecoder::Decoding
             FLAC__stream_decoder_delete (decoder);
     }
 
-    // What the library is handed comes through the buffer; past long metadata blocks
-    // their headers are read on the file itself, and the buffer is then made anew at the
-    // first frame.
+    // What the library is handed comes through the buffer. The metadata blocks are
+    // walked on the file itself, and the buffer is made anew at the first frame.
     juce::InputStream& file;
     std::optional<juce::BufferedInputStream> source;
     FLAC__StreamDecoder* decoder = nullptr;
@@ -182,20 +181,12 @@ struct FlacPhraseDecoder::Decoding
         uint8_t window[bufferBytes];
         juce::int64 windowStart = 0;
         int windowLength = 0;
-        bool afterLongBlock = false, onFile = false;
+        bool afterLongBlock = false;
 
-        // `n` bytes of the file at `at`. Up to the first long block through the buffer
-        // that already holds the blocks after "fLaC", as most files end their metadata
-        // there; from then on from a window on the file itself, read again where it does
-        // not hold them. Once the file has been moved under the buffer it is not read
-        // again: it takes the file to be where its last read left it.
+        // `n` bytes of the file at `at`, from a window on the file itself, read again
+        // where it does not hold them.
         const auto bytesAt = [&] (juce::int64 at, uint8_t* to, int n)
         {
-            onFile = onFile || afterLongBlock;
-
-            if (! onFile)
-                return source->setPosition (at) && source->read (to, n) == n;
-
             if (at < windowStart || at + n > windowStart + windowLength)
             {
                 windowStart = at;
@@ -241,9 +232,8 @@ struct FlacPhraseDecoder::Decoding
                 if (! found || at > file.getTotalLength())
                     return Part::none;
 
-                if (onFile)
-                    source.emplace (file, bufferBytes);
-
+                // The buffer takes the file to be where its own last read left it.
+                source.emplace (file, bufferBytes);
                 source->setPosition (at);
 
                 given[0] = 0x80 | FLAC__METADATA_TYPE_STREAMINFO;   // the last block
